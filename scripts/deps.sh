@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sourced by run.sh and test.sh: makes sure the Debian packages the build needs are present.
+# As root the missing ones are installed with apt-get; otherwise the one command to run is printed.
+
+LOD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgl-dev libglx-dev libgl1-mesa-dri libglu1-mesa-dev libx11-dev libxrandr-dev
+  libfltk1.3-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+  libopenmesh-dev libmeshoptimizer-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
+)
+
+lod_ensure_packages() {
+  local missing=() p
+  for p in "${LOD_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
+      echo "apt-get failed" >&2; return 1; }
+  else
+    echo "Missing Debian packages. Run this once, then try again:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+# lod_configure_build DIR [cmake args...]: configure (once) and build DIR with Ninja.
+lod_configure_build() {
+  local dir=$1; shift
+  cmake -S "$LOD_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
+  cmake --build "$dir" --parallel "$(nproc)" || return 1
+}
