@@ -1,0 +1,48 @@
+// Per-tank window stepping and the two drawing passes of the sliding-window build.
+//
+// Contract:
+//  - SwpmChooseTransition picks the next window transition of a tank from its λ once
+//    the previous one is over: a gap of more than 0.8 in λ jumps at once; otherwise
+//    the tank morphs towards the window that λ asks for, never across a frame start
+//    (a refinement ends one record finer than the target unless a frame start stops
+//    it). Returns true when a transition starts (the tank gets a morph draw).
+//  - SwpmAdvanceMorph runs one tank's morph-pass bookkeeping for one frame: advances
+//    `morph` by `morphRate` × frameMs, chooses the next transition when it left
+//    [0, 1] (tested on the bit pattern), and sets the base range. Returns true when
+//    the tank is drawn by the morph pass this frame.
+//  - SwpmHoldWindow is the bookkeeping with geomorphing off: the tank shows the
+//    window of its λ, unmorphed.
+//  - SwpmLodPasses draws every tank: the morph pass (when geomorphing is on) draws the
+//    triangles the finer window has and the coarser lacks with the morphing program,
+//    the base pass the shared rest with the plain lit/unlit one. It counts draws and
+//    indices, clocks the four per-instance profile phases and leaves VP_PLAIN bound.
+//    Needs the GL entry points bound and the model's buffers made.
+#pragma once
+
+#include <cstdint>
+
+#include "core/math.h"
+#include "lod/swpm/swpm_mesh.h"
+#include "scene/tank_instance.h"
+
+bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records);
+bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frameMs);
+void SwpmHoldWindow(TankInstance& tank, SwpmMesh& mesh);
+
+struct SwpmPassInput {
+  Mat4 viewProjection;       // PV of the frame
+  Mat4 tankBase;             // the matrix shared by all tanks
+  const uint32_t* programs;  // the five vertex programs, by VP_* index
+  int32_t lightOffset;       // 0 lit, 2 unlit
+  uint32_t wireIndexBuffer;  // line indices: triangle t at 6t .. 6t + 5
+  bool wireframe;
+  bool geomorphing;
+  float frameMs;
+};
+
+struct SwpmPassCounters {
+  int32_t drawCounter;       // draw calls, added to
+  double indexAccumulator;   // triangle indices drawn, added to
+};
+
+void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const SwpmPassInput& in, SwpmPassCounters& out);
