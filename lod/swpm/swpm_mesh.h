@@ -61,6 +61,7 @@ struct SequenceFrame {
   int32_t* frameIndices = nullptr; // vertex indices of all steps, room for 10 x K
   int32_t frameIndexCount = 0;     // entries used
   int32_t frameIndexCapacity = 0;  // 10 x K, the most the frame may hold
+  int32_t frameIndexRoom = 0;      // entries allocated so far (grows up to the capacity)
 
   SequenceFrame() { steps.construct(); }
   SequenceFrame(const SequenceFrame&) = delete;
@@ -71,6 +72,7 @@ struct SequenceFrame {
       frameIndices = other.frameIndices;
       frameIndexCount = other.frameIndexCount;
       frameIndexCapacity = other.frameIndexCapacity;
+      frameIndexRoom = other.frameIndexRoom;
     }
     return *this;
   }
