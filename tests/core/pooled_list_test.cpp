@@ -216,6 +216,22 @@ TEST(PooledList, SetCursorToPayloadRejectsForeignAddresses) {
   EXPECT_EQ(l.cursor.block, l.lastBlock);
 }
 
+TEST(PooledList, OverAlignedPayloadsAreAligned) {
+  struct alignas(64) Wide {
+    float v[16];
+  };
+  PooledList<Wide, 3> l;
+  for (int i = 0; i < 7; ++i) {
+    l.cursor = l.tail;
+    ASSERT_EQ(l.insertAfterCursor(Wide{{float(i)}}), 0);
+  }
+  EXPECT_EQ(l.blockCount, 3);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&l.payloadAt(k)) % 64, 0u);
+    EXPECT_EQ(l.payloadAt(k).v[0], float(k));
+  }
+}
+
 // Payload that counts live instances, to see blocks being freed.
 struct Counted {
   static int live;

@@ -105,8 +105,8 @@ TEST(ProfileReport, ZeroTotalPrintsZeroShares) {
 TEST(ProfileCounter, StartStopAccumulatesAndMeasuredRateIsPlausible) {
   ProfileCounter c{0, 0};
   ProfileStart(c);
-  volatile int sink = 0;
-  for (int i = 0; i < 100000; ++i) sink = sink + i;
+  volatile unsigned sink = 0;
+  for (unsigned i = 0; i < 100000; ++i) sink = sink + i;
   ProfileStop(c);
   const int64_t first = c.accumulated;
   EXPECT_GT(first, 0);
