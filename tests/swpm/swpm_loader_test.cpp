@@ -50,6 +50,10 @@ TEST_F(SwpmLoad, RecordsSlideThroughTheFrameBlock) {
   EXPECT_EQ(mesh.errorText[0], '\0');
   EXPECT_EQ(mesh.vertexCount, 8);
   EXPECT_EQ(mesh.indexCount, 21);
+  // Usage 0 builds the arrays only.
+  EXPECT_EQ(mesh.vertexBuffer, 0u);
+  EXPECT_EQ(mesh.morphBuffer, 0u);
+  EXPECT_EQ(mesh.indexBuffer, 0u);
   EXPECT_EQ(Rows(mesh), (std::vector<Row>{{15, 0, -1, -1, 1}, {12, 6, 4, 5, 0}, {9, 12, 6, 7, 0}, {6, 15, -1, -1, 0}}));
   for (int k = 0; k < mesh.records.count; ++k) EXPECT_EQ(mesh.records.payloadAt(k).index, k);
 
