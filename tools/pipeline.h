@@ -1,0 +1,29 @@
+// The whole preparation: input (default tank or a mesh file), welding,
+// simplification, both file sets. Files are written under temporary names in
+// the output directory and renamed once all six are complete.
+#pragma once
+
+#include <string>
+
+#include "tools/dlod_write.h"
+#include "tools/swpm_write.h"
+
+struct PrepOptions {
+  std::string input;       // empty: the default tank
+  std::string outDir = ".";
+  int levels = 8;          // discrete levels, 6 to 10
+  int baseTriangles = 40;  // the decimation stops at or above this many triangles
+};
+
+struct PrepResult {
+  PrepMesh mesh;  // output vertices (copies) and the full triangle list
+  PrepWeld weld;
+  PrepSequence seq;  // final collapse order
+  PrepSwpm swpm;
+  PrepDlod dlod;
+};
+
+// Builds everything in memory (no files).
+int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err);
+// Writes the six files of a built result.
+int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err);

@@ -1,0 +1,40 @@
+// Indexed triangle mesh used by every stage of the model preparation tool.
+// Positions and normals are three floats per vertex; `tris` holds three
+// vertex numbers per triangle, counter-clockwise seen from outside.
+// Stages report failure by returning 1 and writing a message into a
+// caller-supplied PrepError text; 0 is success.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+struct PrepMesh {
+  std::vector<float> pos;
+  std::vector<float> nrm;
+  std::vector<uint32_t> tris;
+
+  int vertexCount() const { return int(pos.size() / 3); }
+  int triangleCount() const { return int(tris.size() / 3); }
+};
+
+// Fixed-size error text of the tool's modules.
+struct PrepError {
+  char text[512] = {0};
+};
+
+#define PREP_FAIL(err, ...)                                   \
+  do {                                                        \
+    std::snprintf((err).text, sizeof((err).text), __VA_ARGS__); \
+    return 1;                                                 \
+  } while (0)
+
+// Smooth, area-weighted vertex normals from the triangles (cross products
+// summed per vertex, then normalised). Vertices in no triangle get (0, 0, 1).
+void PrepComputeNormals(PrepMesh& mesh);
+
+// Drops vertices that no triangle uses and renumbers the rest in order.
+void PrepCompactVertices(PrepMesh& mesh);
+
+// Removes triangles with a repeated vertex number.
+void PrepDropDegenerate(PrepMesh& mesh);
