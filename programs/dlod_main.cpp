@@ -1,1 +1,4 @@
-int main() { return 0; }
+// dlod_demo: the discrete level-of-detail benchmark.
+#include "shell/entry.h"
+
+int main() { return ProgramEntry(); }

@@ -1,1 +1,4 @@
-int main() { return 0; }
+// swpm_demo: the sliding-window progressive mesh benchmark.
+#include "shell/entry.h"
+
+int main() { return ProgramEntry(); }

@@ -1,0 +1,23 @@
+#include "shell/entry.h"
+
+#include "shell/my_app.h"
+#include "shell/profile.h"
+
+#include <cstdio>
+
+int ProgramEntry() {
+    CMyApp* app = new CMyApp;
+    // Shown, double-buffered, 700 x 700 client area, any acceleration.
+    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
+    if (app->Run(&settings, nullptr) != 0) {
+        const char* text = GetErrorText();
+        std::printf("ERROR: %s\r\n", text ? text : "");
+        std::fflush(stdout);
+        delete app;
+        return 1;
+    }
+    PrintProfileReport();
+    std::fflush(stdout);
+    delete app;
+    return 0;
+}
