@@ -40,6 +40,13 @@ void SetError(const char* format, ...) {
   va_end(args);
 }
 
+// True when `font` is a record linked in the list (a destroyed font's slot is not).
+bool IsListedFont(const Font* font) {
+  for (auto ref = g_fonts.head; ref.node != nullptr; ref = ref.node->next)
+    if (&ref.node->payload == font) return true;
+  return false;
+}
+
 void RemoveCursorFont() {
   g_fonts.removeAtCursor();
   if (g_fonts.cursor.node == nullptr) g_fonts.cursor = g_fonts.tail;
@@ -135,7 +142,8 @@ Font* TextCreateFont(const FontDesc* desc, const char* characterSet) {
 }
 
 void TextDestroyFont(Font* font) {
-  if (font == nullptr || g_fonts.setCursorToPayload(font) != 0) return;
+  // A handle that was already destroyed must not unlink whatever now sits at the cursor.
+  if (font == nullptr || !IsListedFont(font) || g_fonts.setCursorToPayload(font) != 0) return;
   GLuint texture = font->texture;
   if (texture != 0) glDeleteTextures(1, &texture);
   RemoveCursorFont();

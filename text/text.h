@@ -9,6 +9,7 @@
 //  - A font handle is the address of its record in the module's font list; it stays valid
 //    until TextDestroyFont. Destroying the current font makes the default font current;
 //    destroying the default font leaves no default (and no current font if it was).
+//    Destroying a handle that is not (or no longer) in the list does nothing.
 //  - Block: TextBegin, setters and TextPrintf calls, TextEnd. The caller sets the overlay
 //    projection, an identity model-view matrix and the plain vertex program first.
 //    TextBegin saves the enable state, turns texturing and the alpha test on and culling
