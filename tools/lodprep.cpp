@@ -17,6 +17,10 @@ static void Usage(FILE* f) {
                "  -o, --out DIR   output directory (default: current directory)\n"
                "  --levels N      number of discrete levels, 6..10 (default 8)\n"
                "  --base N        stop simplifying at N triangles (default 40)\n"
+               "  --frame-penalty MUL,ADD  a collapse that must wait for the next frame competes\n"
+               "                  with priority p * (1 + MUL) + ADD (p = error^1/4 relative to the\n"
+               "                  bounding box); MUL < 0: it always waits (default)\n"
+               "  --no-frame-scheduling  plain quadric order (more frames; for comparison)\n"
                "  --report        print figures measured on the written files\n"
                "  --json          print the report as JSON\n"
                "  -h, --help      this text\n");
@@ -55,6 +59,13 @@ int main(int argc, char** argv) {
     } else if (a == "--base") {
       if (!ParseInt(value("--base"), opt.baseTriangles)) {
         std::fprintf(stderr, "lodprep: --base needs a number\n");
+        return 2;
+      }
+    } else if (a == "--no-frame-scheduling") {
+      opt.frameScheduling = false;
+    } else if (a == "--frame-penalty") {
+      if (std::sscanf(value("--frame-penalty"), "%f,%f", &opt.penaltyMul, &opt.penaltyAdd) != 2) {
+        std::fprintf(stderr, "lodprep: --frame-penalty needs MUL,ADD\n");
         return 2;
       }
     } else if (a == "--report") {

@@ -9,19 +9,29 @@
 #include "tools/tank.h"
 
 int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
-  res = PrepResult();
-  if (opt.levels < 6 || opt.levels > 10) PREP_FAIL(err, "--levels must be between 6 and 10 (got %d)", opt.levels);
+  PrepMesh mesh;
   if (opt.input.empty()) {
-    PrepBuildTank(res.mesh);
-  } else if (PrepReadMeshFile(opt.input.c_str(), res.mesh, err)) {
+    PrepBuildTank(mesh);
+  } else if (PrepReadMeshFile(opt.input.c_str(), mesh, err)) {
     return 1;
   }
+  return PrepBuildFromMesh(opt, mesh, res, err);
+}
+
+int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err) {
+  res = PrepResult();
+  if (opt.levels < 6 || opt.levels > 10) PREP_FAIL(err, "--levels must be between 6 and 10 (got %d)", opt.levels);
+  res.mesh = mesh;
+  if (res.mesh.nrm.size() != res.mesh.pos.size()) PrepComputeNormals(res.mesh);
   if (PrepWeldMesh(res.mesh, res.weld, err)) return 1;
   if (res.mesh.vertexCount() >= 65536)
     PREP_FAIL(err, "mesh has %d vertices (hard-edge copies included); at most 65535 fit 16-bit indices",
               res.mesh.vertexCount());
   PrepSimplifyOptions so;
   so.targetTriangles = opt.baseTriangles;
+  so.frameScheduling = opt.frameScheduling;
+  so.penaltyMul = opt.penaltyMul;
+  so.penaltyAdd = opt.penaltyAdd;
   if (PrepSimplify(res.mesh, res.weld, so, res.seq, err)) return 1;
   PrepAddVanishingCopies(res.mesh, res.weld, res.seq);
   if (PrepBuildSwpm(res.mesh, res.weld, res.seq, res.swpm, err)) return 1;

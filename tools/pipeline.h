@@ -13,6 +13,8 @@ struct PrepOptions {
   std::string outDir = ".";
   int levels = 8;          // discrete levels, 6 to 10
   int baseTriangles = 40;  // the decimation stops at or above this many triangles
+  bool frameScheduling = true;
+  float penaltyMul = -1.0f, penaltyAdd = 0.0f;
 };
 
 struct PrepResult {
@@ -25,5 +27,7 @@ struct PrepResult {
 
 // Builds everything in memory (no files).
 int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err);
+// The same from a mesh already in memory (opt.input is not read).
+int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err);
 // Writes the six files of a built result.
 int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err);

@@ -8,6 +8,10 @@
 
 #include "tools/swpm_read.h"
 
+#ifdef LOD_PREP_HAVE_SWPM
+#include "lod/swpm/swpm_mesh.h"
+#endif
+
 namespace {
 
 struct P3 {
@@ -189,11 +193,48 @@ void PrepSurfaceError(const std::vector<float>& posA, const std::vector<uint32_t
   rms = cnt ? std::sqrt(sum / cnt) : 0;
 }
 
+int PrepLoadSwpmForReport(const std::string& dir, PrepSwLoaded& out, std::string& source, PrepError& err) {
+#ifdef LOD_PREP_HAVE_SWPM
+  out = PrepSwLoaded();
+  SwpmMesh m;
+  const std::string prefix = (dir.empty() ? std::string(".") : dir) + "/t72_";
+  if (m.load(prefix.c_str(), 0) != 0 || m.errorText[0]) {
+    std::snprintf(err.text, sizeof(err.text), "the sliding-window loader refused the files: %s", m.errorText);
+    m.destroy();
+    return 1;
+  }
+  out.vertexCount = m.vertexCount;
+  for (int v = 0; v < m.vertexCount; ++v) {
+    for (int i = 0; i < 3; ++i) out.vertices.push_back(m.vertices[v].position[i]);
+    for (int i = 0; i < 3; ++i) out.vertices.push_back(m.vertices[v].normal[i]);
+  }
+  out.indices.assign(m.indices, m.indices + m.indexCount);
+  for (int k = 0; k < int(m.records.count); ++k) {
+    const WindowRecord& w = m.records.payloadAt(k);
+    PrepSwRecord r;
+    r.count = w.count;
+    r.start = w.start;
+    r.collapseFrom = w.collapseFrom;
+    r.collapseTo = w.collapseTo;
+    r.index = w.index;
+    r.frameStart = (w.frameStart & 0xff) != 0;
+    out.frames += r.frameStart ? 1 : 0;
+    out.records.push_back(r);
+  }
+  m.destroy();
+  source = "the program's loader (lod_swpm)";
+  return 0;
+#else
+  source = "the tool's replay of the loader";
+  return PrepReadSwpm(dir, "t72_", out, err);
+#endif
+}
+
 int PrepMeasure(const PrepOptions& opt, const PrepResult& res, PrepReport& rep, PrepError& err) {
   rep = PrepReport();
   PrepSwLoaded sw;
-  if (PrepReadSwpm(opt.outDir, "t72_", sw, err)) return 1;
-  rep.swpmSource = "tool replay of the loader";
+  if (PrepLoadSwpmForReport(opt.outDir, sw, rep.swpmSource, err)) return 1;
+  if (sw.records.empty()) PREP_FAIL(err, "the sliding-window files hold no record");
   auto window = [&](const PrepSwRecord& r) {
     std::vector<std::array<uint32_t, 3>> t;
     for (int i = r.start; i + 2 < r.start + r.count; i += 3)

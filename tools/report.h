@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/pipeline.h"
+#include "tools/swpm_read.h"
 
 struct PrepErrorFigure {
   int percent = 0;
@@ -31,6 +32,11 @@ struct PrepReport {
   double diagonal = 0;
   std::string swpmSource;  // which reader replayed the files
 };
+
+// Reads the sliding-window files back: through the program's own loader
+// (buffer usage 0) when the build has it, else through PrepReadSwpm.
+// `source` names the reader used.
+int PrepLoadSwpmForReport(const std::string& dir, PrepSwLoaded& out, std::string& source, PrepError& err);
 
 // Measures `res`, whose files were written to opt.outDir.
 int PrepMeasure(const PrepOptions& opt, const PrepResult& res, PrepReport& rep, PrepError& err);

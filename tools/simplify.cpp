@@ -29,7 +29,8 @@ class ModPrep : public OpenMesh::Decimater::ModBaseT<WMesh> {
   typedef OpenMesh::Geometry::QuadricT<double> Q;
 
   explicit ModPrep(WMesh& m) : Base(m, false) {}
-  void setup(const PrepMesh* copies, const PrepWeld* weld, PrepSequence* seq) {
+  void setup(const PrepMesh* copies, const PrepWeld* weld, PrepSequence* seq, const PrepSimplifyOptions* opt) {
+    opt_ = opt;
     copiesP_ = copies;
     weldP_ = weld;
     seqP_ = seq;
@@ -96,15 +97,15 @@ class ModPrep : public OpenMesh::Decimater::ModBaseT<WMesh> {
     q += quad_[ci.v1.idx()];
     double e = std::max(0.0, q(ci.p1)) / norm_;
     double g = std::min(1.99, std::pow(e, 0.25));
-    int avail = blocked_[ci.v0.idx()] == epoch_ ? epoch_ + 1 : epoch_;
-    return float(2.0 * avail + g);
+    const bool blocked = opt_->frameScheduling && blocked_[ci.v0.idx()] == epoch_;
+    if (opt_->penaltyMul >= 0) return float(blocked ? g * (1.0 + opt_->penaltyMul) + opt_->penaltyAdd : g);
+    return float(2.0 * (blocked ? epoch_ + 1 : epoch_) + g);
   }
 
   void preprocess_collapse(const CollapseInfo& ci) override {
     WMesh& m = mesh();
-    float p = collapse_priority(ci);
-    int avail = int(p / 2.0f);
-    if (avail > epoch_) epoch_ = avail;  // nothing left for this frame: the next one begins
+    // a collapse that cannot join the current frame reached the front: the next frame begins
+    if (opt_->frameScheduling && blocked_[ci.v0.idx()] == epoch_) ++epoch_;
     PrepCollapseGroup g;
     g.weldFrom = ci.v0.idx();
     g.weldTo = ci.v1.idx();
@@ -189,6 +190,7 @@ class ModPrep : public OpenMesh::Decimater::ModBaseT<WMesh> {
   std::vector<int> blocked_;
   int epoch_ = 0;
   double norm_ = 1.0;
+  const PrepSimplifyOptions* opt_ = nullptr;
 };
 
 }  // namespace
@@ -224,7 +226,7 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
     dec.module(hFlip).set_max_normal_deviation(opt.maxNormalDeviation);
     OpenMesh::Decimater::ModHandleT<ModPrep> hPrep;
     dec.add(hPrep);
-    dec.module(hPrep).setup(&mesh, &weld, &seq);
+    dec.module(hPrep).setup(&mesh, &weld, &seq, &opt);
     if (!dec.initialize()) PREP_FAIL(err, "the decimater could not be initialised");
     collapses = dec.decimate_to_faces(0, size_t(std::max(1, opt.targetTriangles)));
   }

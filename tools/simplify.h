@@ -31,6 +31,13 @@ struct PrepSequence {
 struct PrepSimplifyOptions {
   int targetTriangles = 40;         // stop at this many live triangles (or when nothing is legal)
   float maxNormalDeviation = 80.0f;  // degrees a face normal may turn in one collapse
+  bool frameScheduling = true;       // defer collapses that cannot join the current frame
+  // Penalty of a collapse that cannot join the current frame: its priority
+  // (error^(1/4), relative to the bounding box) becomes p * (1 + mul) + add, so
+  // a frame ends early rather than take a much worse collapse. mul < 0: the
+  // collapse always waits for the next frame (longest frames).
+  float penaltyMul = -1.0f;
+  float penaltyAdd = 0.0f;
 };
 
 int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyOptions& opt, PrepSequence& seq,
