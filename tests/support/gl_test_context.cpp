@@ -1,6 +1,8 @@
 #include "tests/support/gl_test_context.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -21,6 +23,26 @@ int RecordXError(Display*, XErrorEvent* ev) {
   return 0;
 }
 
+// One display connection per display name, kept open until the process ends: closing
+// the last connection unloads the GL driver, after which the leak checker can no longer
+// name (and so cannot suppress) the driver's own allocations.
+struct KeptDisplay {
+  std::string name;
+  Display* display;
+};
+std::vector<KeptDisplay>& KeptDisplays() {
+  static std::vector<KeptDisplay> kept;
+  return kept;
+}
+
+Display* OpenKeptDisplay(const char* name) {
+  for (const KeptDisplay& k : KeptDisplays())
+    if (k.name == name) return k.display;
+  Display* dpy = XOpenDisplay(name);
+  if (dpy != nullptr) KeptDisplays().push_back(KeptDisplay{name, dpy});
+  return dpy;
+}
+
 }  // namespace
 
 GlTestContext::~GlTestContext() { Close(); }
@@ -37,7 +59,7 @@ bool GlTestContext::Open(int width, int height) {
     m_error = "DISPLAY is not set (run under Xvfb, e.g. through scripts/test.sh)";
     return false;
   }
-  Display* dpy = XOpenDisplay(name);
+  Display* dpy = OpenKeptDisplay(name);
   if (dpy == nullptr) {
     m_error = std::string("cannot open display ") + name;
     return false;
@@ -107,7 +129,7 @@ void GlTestContext::Close() {
     }
     if (m_window != 0) XDestroyWindow(dpy, m_window);
     if (m_colormap != 0) XFreeColormap(dpy, m_colormap);
-    XCloseDisplay(dpy);
+    XSync(dpy, False);
   }
   m_display = nullptr;
   m_context = nullptr;

@@ -5,7 +5,9 @@
 // It returns false and fills error() when DISPLAY is unset, no server answers or no
 // visual/context can be had; tests turn that into a failure with LOD_REQUIRE_GL.
 // ReadBackBuffer reads the back buffer (read it before SwapBuffers: the front buffer
-// reads back as zeros after a swap on llvmpipe). Close (or the destructor) releases all.
+// reads back as zeros after a swap on llvmpipe). Close (or the destructor) releases the
+// context, window and colormap; the display connection stays open for the next Open (so
+// the GL driver stays loaded while the process runs).
 #pragma once
 
 #include <cstdint>
