@@ -1,0 +1,110 @@
+// The window module and the shell's start-up against Mesa under an X server.
+#include "shell/app.h"
+#include "shell/glinit.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+
+TEST(WindowModuleGl, ProgramRequestOpensAWindowWithACurrentContext) {
+    ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &kProgram), 0) << GlInitGetError();
+    const GlInitWindow* w = GlInitGetWindow();
+    ASSERT_NE(w->window, nullptr);
+    EXPECT_EQ(w->mode.width, 700);
+    EXPECT_EQ(w->mode.height, 700);
+    EXPECT_GE(w->pixelFormat.depthBits, 16);
+    EXPECT_GE(w->pixelFormat.alphaBits, 8);
+    EXPECT_TRUE(w->pixelFormat.flags & PFD_DOUBLEBUFFER);
+    EXPECT_NE(w->renderingContext, nullptr);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 700);
+    EXPECT_EQ(viewport[3], 700);
+
+    // A resize once the context exists also moves the viewport.
+    PlSendMessage(w->window, WM_SIZE, 0, MakeLParam(300, 200));
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 300);
+    EXPECT_EQ(viewport[3], 200);
+    EXPECT_EQ(w->mode.width, 300);
+
+    // A close request without an application procedure is answered and ignored.
+    EXPECT_EQ(PlSendMessage(w->window, WM_CLOSE, 0, 0), 0);
+    EXPECT_TRUE(PlIsWindow(w->window));
+
+    EXPECT_EQ(CheckExtensions("GL_ARB_multitexture\0GL_ARB_vertex_program\0GL_ARB_vertex_buffer_object\0"), 0);
+    EXPECT_EQ(CheckExtensions("GL_ARB_multitexture\0GL_XYZ_not_there\0"), 1);
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, "GL_XYZ_not_there extension is unsupported by %s %s [%s]",
+                  reinterpret_cast<const char*>(glGetString(GL_VENDOR)),
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                  reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    EXPECT_STREQ(GetErrorText(), expected);
+
+    PlWindow window = w->window;
+    GlInitDestroyWindow();
+    EXPECT_FALSE(PlIsWindow(window));
+}
+
+TEST(WindowModuleGl, UnsatisfiableRequestFailsWithTheChoiceText) {
+    const GlInitSettings impossible{GLINIT_EXACT_ALPHA, 0, 100, 100, 16, 0, 7};
+    EXPECT_EQ(GlInitCreateWindow(nullptr, nullptr, &impossible), 1);
+    EXPECT_STREQ(GlInitGetError(),
+                 "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,exact alpha: 7, double buffered)");
+    GlInitDestroyWindow();
+    // The failed creation left nothing behind: the next one succeeds.
+    ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &kProgram), 0) << GlInitGetError();
+    GlInitDestroyWindow();
+}
+
+class StartApp : public CGlInitGenApp {
+public:
+    int OnInit() override {
+        ++inits;
+        return initResult;
+    }
+    void OnShutdown() override { ++shutdowns; }
+    void OnFrame() override {}
+    bool OnMessage(PlWindow, uint32_t, WParam, LParam) override { return false; }
+    const char* GetTitle() override { return "Start test"; }
+    void MessageLoop() override {
+        title = PlGetWindowTitle(m_window);
+        PlSendMessage(m_window, WM_CLOSE, 0, 0);
+        PlMessage m;
+        while (PlPeekMessage(&m))
+            if (m.message == WM_APP_QUIT) return;
+    }
+    int initResult = 0, inits = 0, shutdowns = 0;
+    std::string title;
+};
+
+TEST(ShellRun, NormalRunAndTheTwoStartFailures) {
+    {
+        StartApp app;
+        EXPECT_EQ(app.Run(&kProgram, nullptr), 0) << GetErrorText();
+        EXPECT_EQ(app.title, "Start test");
+        EXPECT_EQ(app.shutdowns, 1);
+        EXPECT_FALSE(PlIsWindow(app.m_window));
+    }
+    {
+        StartApp app;
+        app.initResult = 1;
+        EXPECT_EQ(app.Run(&kProgram, nullptr), 1);
+        EXPECT_EQ(app.shutdowns, 0) << "no shutdown after a failed start";
+        EXPECT_FALSE(PlIsWindow(app.m_window));
+    }
+    {
+        StartApp app;
+        EXPECT_EQ(app.Run(&kProgram, "GL_XYZ_not_there\0"), 1);
+        EXPECT_EQ(app.inits, 0);
+        EXPECT_EQ(std::string(GetErrorText()).rfind("GL_XYZ_not_there extension is unsupported by ", 0), 0u);
+    }
+}
+
+}  // namespace
