@@ -93,7 +93,8 @@ int SwpmReadSequenceFrom(SwpmMesh& mesh, const char* path, SequenceFrameList& fr
   int32_t trianglesDue = 0; // T: triangle lines still due for the current step
   SequenceFrame* frame = nullptr;
   SequenceStep* step = nullptr;
-  int lineNumber = 0;
+  int lineNumber = 0;       // physical line, for messages (an overlong line is read in pieces)
+  bool atLineStart = true;
   int result = 0;
 
   auto fail = [&](const char* what) {
@@ -129,7 +130,9 @@ int SwpmReadSequenceFrom(SwpmMesh& mesh, const char* path, SequenceFrameList& fr
   };
 
   while (result == 0 && fgets(line, sizeof line, file)) {
-    ++lineNumber;
+    if (atLineStart) ++lineNumber;
+    const size_t length = std::strlen(line);
+    atLineStart = length > 0 && line[length - 1] == '\n';
     int tokenCount = Tokenise(line, tokens);
 
     if (trianglesDue > 0) {

@@ -321,6 +321,8 @@ TEST_F(SwpmLoad, MalformedSequencesAreRejected) {
       {"short trash line", "1 1\nTRASH 0 1\n", okE, "trash line without three vertex indices in %S at line 2"},
       {"short triangle line", "1 1\nSTEP 1\n0 1\n", okE, "triangle line without three vertex indices in %S at line 3"},
       {"blank triangle line", "1 1\nSTEP 1\n\n", okE, "triangle line without three vertex indices in %S at line 3"},
+      {"line numbers count physical lines", "3 1\n" + std::string(700, '#') + "\nSTEP 1\n0 1 5\n", okE,
+       "vertex index out of range in %S at line 4"},
   };
   const std::string sPath = "\"" + prefix_ + "s.txt\"", ePath = "\"" + prefix_ + "e.txt\"";
   for (const Case& c : cases) {
@@ -392,6 +394,16 @@ TEST_F(SwpmLoad, RecordForLodClampsOnTheBitPattern) {
     EXPECT_EQ(r->index, c.index);
     EXPECT_EQ(r, &mesh.records.payloadAt(c.index));
   }
+  mesh.destroy();
+}
+
+TEST_F(SwpmLoad, BuffersWithoutEntryPointsFail) {
+  // This binary never binds the buffer extension, so its entry points are null.
+  WriteModel(VertexFile(3), "1 1\nSTEP 1\n0 1 2\n", "1 0\nSTEP 0\n");
+  SwpmMesh mesh;
+  EXPECT_EQ(mesh.load(prefix_.c_str(), 0x88E4 /* static draw */), 1);
+  EXPECT_STREQ(mesh.errorText, "vertex buffer objects are not available");
+  EXPECT_EQ(mesh.vertexBuffer, 0u);
   mesh.destroy();
 }
 
