@@ -4,7 +4,6 @@
 #include <GL/glext.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -152,7 +151,6 @@ TEST_F(SwpmGeomorph, EndsOfATransitionMatchTheirWindows) {
   // (a + 1·(b − a) may miss b by a rounding step, so a few edge pixels may flip.)
   const int atZero = DifferingPixels(Draw(fine, coarse, 0.0f), coarseAlone);
   EXPECT_LE(atZero, covered / 200) << "fine/coarse differ in " << bestDiff << " pixels";
-  std::printf("DBG best %d covered %d atZero %d atZeroVsFine %d\n", bestDiff, covered, atZero, DifferingPixels(Draw(fine, coarse, 0.0f), fineAlone));
 }
 
 }  // namespace
