@@ -278,3 +278,22 @@ TEST(TextLayout, CharacterOutsideTheAtlasDrawsAsQuestionMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontAtlas, OtherCharacterSetsAndOrientationsStillBuild) {
+  struct Case {
+    int charset, orientation;
+  };
+  for (Case c : {Case{1, 0}, Case{2, 0}, Case{0, 900}, Case{7, 0}}) {
+    FontDesc desc = DefaultFontDesc();
+    desc.charset = c.charset;
+    desc.orientation = c.orientation;
+    BuiltFont b = Build(desc, DefaultCharacterSet());
+    ASSERT_EQ(b.result, 0) << c.charset << "/" << c.orientation << ": " << b.error;
+    EXPECT_GT(b.font->glyphCount, 0);
+    EXPECT_GT(b.font->glyphs['?'].width, 0.0f);
+  }
+}
+
+}  // namespace

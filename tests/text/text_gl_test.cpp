@@ -2,6 +2,7 @@
 // quads TextPrintf emits and the pixels they leave.
 #include "text/text.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
