@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <regex>
 #include <signal.h>
 #include <string>
@@ -142,6 +143,8 @@ struct Program {
     const char* path;
     const char* title;
 };
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.title; }
 
 class ProgramTest : public ::testing::TestWithParam<Program> {};
 
