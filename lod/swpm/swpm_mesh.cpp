@@ -19,6 +19,7 @@ constexpr int kMaxTokens = 128;         // tokens recognised per line
 constexpr int kMaxStepTriangles = 170;  // 510 indices per step
 constexpr int kStepBufferSize = 512;
 constexpr int32_t kInitialFrameRoom = 1024;
+constexpr size_t kPathSize = 4096;
 
 void SetError(SwpmMesh& mesh, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void SetError(SwpmMesh& mesh, const char* format, ...) {
@@ -249,8 +250,19 @@ int SwpmMesh::readSequence(const char* path, SequenceFrameList& frames) {
 // ---------------------------------------------------------------------------
 // Load, destroy, record lookup
 
+// prefix + suffix into path; false when it does not fit (the file is then
+// treated as one that cannot be opened, never as a shortened name).
+static bool MakePath(char (&path)[kPathSize], const char* prefix, const char* suffix) {
+  int n = snprintf(path, sizeof path, "%s%s", prefix, suffix);
+  return n >= 0 && static_cast<size_t>(n) < sizeof path;
+}
+
+static FILE* OpenFitting(bool fits, const char* path, SwpmOpenFn open, void* context) {
+  return fits ? open(path, context) : nullptr;
+}
+
 int SwpmLoadFrom(SwpmMesh& mesh, const char* prefix, uint32_t usage, SwpmOpenFn open, void* context) {
-  char path[SWPM_ERROR_TEXT_SIZE];
+  char path[kPathSize];
   mesh.errorText[0] = '\0';
 
   // A model is loaded once; anything a previous load left behind is dropped.
@@ -272,8 +284,7 @@ int SwpmLoadFrom(SwpmMesh& mesh, const char* prefix, uint32_t usage, SwpmOpenFn 
   int result = 1;
 
   // Vertex file.
-  snprintf(path, sizeof path, "%svb.txt", prefix);
-  FILE* file = open(path, context);
+  FILE* file = OpenFitting(MakePath(path, prefix, "vb.txt"), path, open, context);
   if (!file) {
     SetError(mesh, "unable to open VB");
     return 1;
@@ -323,10 +334,16 @@ int SwpmLoadFrom(SwpmMesh& mesh, const char* prefix, uint32_t usage, SwpmOpenFn 
 
   // From here on the frame lists may hold index arrays; every exit frees them.
   do {
-    char sPath[SWPM_ERROR_TEXT_SIZE];
-    snprintf(sPath, sizeof sPath, "%ss.txt", prefix);
+    char sPath[kPathSize];
+    if (!MakePath(sPath, prefix, "s.txt")) {
+      SetError(mesh, "failed to open \"%s\" for reading", sPath);
+      break;
+    }
     if (SwpmReadSequenceFrom(mesh, sPath, sFrames, open, context) != 0) break;
-    snprintf(path, sizeof path, "%se.txt", prefix);
+    if (!MakePath(path, prefix, "e.txt")) {
+      SetError(mesh, "failed to open \"%s\" for reading", path);
+      break;
+    }
     if (SwpmReadSequenceFrom(mesh, path, eFrames, open, context) != 0) break;
 
     if (sFrames.count != eFrames.count) {

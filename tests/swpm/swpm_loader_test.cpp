@@ -222,6 +222,10 @@ TEST_F(SwpmLoad, VertexFileFailures) {
     EXPECT_STREQ(mesh.errorText, c.text);
     EXPECT_EQ(mesh.records.count, 0);
   }
+  // A prefix too long for a path is never opened under a shortened name.
+  SwpmMesh longPrefix;
+  EXPECT_EQ(longPrefix.load((dir_ + "/" + std::string(5000, 'a')).c_str(), 0), 1);
+  EXPECT_STREQ(longPrefix.errorText, "unable to open VB");
 }
 
 // Opens like the program and notes every path asked for.
