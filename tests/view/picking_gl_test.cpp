@@ -4,7 +4,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include "tests/view/gl_context.h"
+#include "tests/support/gl_test_context.h"
 #include "view/projection.h"
 
 namespace {
@@ -30,8 +30,8 @@ void DrawTiltedQuad(int width, int height) {
 }
 
 TEST(PickingGl, PickedPointProjectsBackToTheClickedPixel) {
-    TestGlWindow gl(200, 160);
-    if (!gl.ok()) GTEST_SKIP() << "no X display";
+    lodtest::GlTestContext gl;
+    LOD_REQUIRE_GL(gl, 200, 160);
     DrawTiltedQuad(200, 160);
 
     GLdouble modelView[16], projection[16];
@@ -53,8 +53,8 @@ TEST(PickingGl, PickedPointProjectsBackToTheClickedPixel) {
 }
 
 TEST(PickingGl, BackgroundAndOutsideGiveNoPoint) {
-    TestGlWindow gl(200, 160);
-    if (!gl.ok()) GTEST_SKIP() << "no X display";
+    lodtest::GlTestContext gl;
+    LOD_REQUIRE_GL(gl, 200, 160);
     DrawTiltedQuad(200, 160);
 
     const Vec3 untouched{7, 8, 9};

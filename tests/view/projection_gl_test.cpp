@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "tests/view/gl_context.h"
+#include "tests/support/gl_test_context.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ const float kNear = 0.1f, kFar = 50.0f, kFov = 0.785f;
 void ReadMatrix(GLenum which, float out[16]) { glGetFloatv(which, out); }
 
 TEST(ProjectionGl, SetPerspectiveLoadsFrustumAndKeepsModelView) {
-    TestGlWindow gl(64, 64);
-    if (!gl.ok()) GTEST_SKIP() << "no X display";
+    lodtest::GlTestContext gl;
+    LOD_REQUIRE_GL(gl, 64, 64);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -44,8 +44,8 @@ TEST(ProjectionGl, SetPerspectiveLoadsFrustumAndKeepsModelView) {
 }
 
 TEST(ProjectionGl, ZeroWidthKeepsThePreviousProjection) {
-    TestGlWindow gl(64, 64);
-    if (!gl.ok()) GTEST_SKIP() << "no X display";
+    lodtest::GlTestContext gl;
+    LOD_REQUIRE_GL(gl, 64, 64);
 
     SetPerspective(kNear, kFar, kFov, 700, 700);
     float before[16];
@@ -64,8 +64,8 @@ TEST(ProjectionGl, ZeroWidthKeepsThePreviousProjection) {
 }
 
 TEST(ProjectionGl, OverlayMapsPixelsToTheWindowCorners) {
-    TestGlWindow gl(64, 64);
-    if (!gl.ok()) GTEST_SKIP() << "no X display";
+    lodtest::GlTestContext gl;
+    LOD_REQUIRE_GL(gl, 64, 64);
 
     glMatrixMode(GL_TEXTURE);
     SetOverlayProjection(320, 200);
