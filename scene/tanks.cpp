@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "shell/profile.h"
+
 void CreateTanks(TankList& tanks, int32_t count, int32_t* rows, int32_t* columns, float* cellSize) {
     tanks.reset();
     if (count <= 0) {
@@ -71,6 +73,7 @@ float CurveLod(float proj, const CurveParameters& curve) {
 void UpdateTanks(TankList& tanks, Mat4 viewProjection, const Mat3& orientation, const Mat3& rotation,
                  const Vec3& position, float cellSize, const CurveParameters& curve, float frameMs,
                  int windowWidth) {
+    ProfileStart(g_profUpdateTanks);
     const float h = cellSize * 0.5f;
     Mat4 b = toMat4(rotation);
     b.m[12] = position.x;
@@ -95,4 +98,5 @@ void UpdateTanks(TankList& tanks, Mat4 viewProjection, const Mat3& orientation, 
         else
             t.lod = 0.0f;
     }
+    ProfileStop(g_profUpdateTanks);
 }

@@ -14,8 +14,8 @@
 //    planes gets λ = 0. λ is always in [0, 1]; a curve value that is no real
 //    number (a negative base with a non-integral exponent, or NaN curve
 //    parameters) gives 0.
-//  - Neither function touches the profile counters; the caller brackets
-//    UpdateTanks with the "UpdateTanks" counter.
+//  - UpdateTanks runs between start and stop of the "UpdateTanks" profile
+//    counter (g_profUpdateTanks).
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "shell/profile.h"
 #include "view/camera.h"
 #include "view/projection.h"
 
@@ -178,6 +179,14 @@ TEST(UpdateTanks, PointsOutsideTheNearOrFarPlaneGiveCoarsest) {
         EXPECT_EQ(UpdateOne(LinearProjection(0.2f, c.zSlope, c.zOffset), {1, 2, 1, 15, 0}), 0.0f) << c.what;
     // On the planes themselves the points still count.
     EXPECT_EQ(UpdateOne(LinearProjection(0.2f, 0.0f, 1.0f), {1, 2, 1, 15, 0}), 1.0f);
+}
+
+TEST(UpdateTanks, ClocksTheUpdateTanksCounter) {
+    const int64_t before = g_profUpdateTanks.accumulated;
+    const int64_t otherBefore = g_profSwapBuffers.accumulated;
+    UpdateOne(LinearProjection(0.2f, 0, 0), kStartCurve);
+    EXPECT_GT(g_profUpdateTanks.accumulated, before);
+    EXPECT_EQ(g_profSwapBuffers.accumulated, otherBefore);
 }
 
 TEST(UpdateTanks, DriftAndWrap) {
