@@ -29,3 +29,8 @@ void SetOverlayProjection(int width, int height) {
     glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
 }
+
+void LoadCameraMatrix(float nearZ, float farZ, float fov, int width, int height, const Mat4& view) {
+    SetPerspective(nearZ, farZ, fov, width, height);
+    glLoadMatrixf(view.m);
+}

@@ -9,7 +9,12 @@
 // SetOverlayProjection makes one unit one pixel with the origin at the
 // lower-left corner of the window and y growing upwards, and sets the viewport
 // to the whole window.
+//
+// LoadCameraMatrix is SetPerspective followed by loading the given view
+// matrix into GL_MODELVIEW (used before a depth pick).
 #pragma once
+
+#include "core/math.h"
 
 struct FrustumExtents {
     float x;  // half-width of the frustum at the near plane
@@ -24,3 +29,5 @@ bool PerspectiveExtents(float nearZ, float fov, int width, int height, FrustumEx
 void SetPerspective(float nearZ, float farZ, float fov, int width, int height);
 
 void SetOverlayProjection(int width, int height);
+
+void LoadCameraMatrix(float nearZ, float farZ, float fov, int width, int height, const Mat4& view);

@@ -63,6 +63,26 @@ TEST(ProjectionGl, ZeroWidthKeepsThePreviousProjection) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST(ProjectionGl, LoadCameraMatrixLoadsTheViewIntoModelView) {
+    lodtest::GlTestContext gl;
+    LOD_REQUIRE_GL(gl, 64, 64);
+
+    Mat4 view = identityMat4();
+    for (int i = 0; i < 16; ++i) view.m[i] += 0.25f * static_cast<float>(i);
+    glMatrixMode(GL_PROJECTION);
+    LoadCameraMatrix(kNear, kFar, kFov, 700, 700, view);
+
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    float m[16], p[16];
+    ReadMatrix(GL_MODELVIEW_MATRIX, m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], view.m[i]) << i;
+    ReadMatrix(GL_PROJECTION_MATRIX, p);
+    EXPECT_NEAR(p[0], kNear / 0.041398f, 1e-3);
+    EXPECT_NEAR(p[5], kNear / 0.041398f, 1e-3);
+}
+
 TEST(ProjectionGl, OverlayMapsPixelsToTheWindowCorners) {
     lodtest::GlTestContext gl;
     LOD_REQUIRE_GL(gl, 64, 64);
