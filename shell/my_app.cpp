@@ -1,11 +1,21 @@
 #include "shell/my_app.h"
 
+#include "gpu/extensions.h"
+#include "gpu/vertex_programs.h"
+#include "platform/dialogs.h"
 #include "platform/time.h"
+#include "scene/tanks.h"
+#include "shell/line_indices.h"
 #include "shell/main_loop.h"
 #include "shell/profile.h"
+#include "shell/startup_checks.h"
+#include "text/text.h"
 #include "view/camera.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <vector>
 
 namespace {
 
@@ -19,7 +29,9 @@ bool IsRecordedKey(uint32_t vk) {
 
 CMyApp::CMyApp() = default;
 
-CMyApp::~CMyApp() = default;
+// The model's CPU arrays and the tank list's blocks go with their members; buffer
+// objects were released by OnShutdown while the context was current.
+CMyApp::~CMyApp() { m_tanks.release(); }
 
 const char* CMyApp::GetTitle() {
 #if defined(LOD_SWPM)
@@ -30,8 +42,60 @@ const char* CMyApp::GetTitle() {
 }
 
 int CMyApp::OnInit() {
+    // 1. Driver check.
+    const GLubyte* vendor = glGetString(GL_VENDOR);
+    if (CheckDriverVendor(reinterpret_cast<const char*>(vendor), m_window) != 0) return 1;
+
+    // 2. Extensions.
+    if (LoadMultitextureEntryPoints() != 0 || LoadVertexProgramEntryPoints() != 0 ||
+        LoadVertexBufferEntryPoints() != 0) {
+        SetErrorText("failed to initialize extension");
+        return 1;
+    }
+
+    // 3. The five vertex programs, each name kept as soon as it exists.
+    for (int i = 0; i < VP_COUNT; ++i) {
+        m_programs[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
+        if (m_programs[i] == 0) {
+            SetErrorText("failed to create shader");
+            return 1;
+        }
+    }
+
+    // 4. The model.
+    if (LoadModel() != 0) return 1;
+
+    // 5. Line indices for wireframe drawing: the six of triangle t at 6t .. 6t + 5.
+    int32_t indexCount = 0;
+    const uint16_t* indices = ModelIndices(&indexCount);
+    {
+        std::vector<uint16_t> lines(static_cast<size_t>(indexCount) * 2);
+        if (indexCount > 0) BuildLineIndices(indices, indexCount, lines.data());
+        GLuint name = 0;
+        gpu::glGenBuffersARB(1, &name);
+        m_wireIndexBuffer = name;
+        gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, m_wireIndexBuffer);
+        gpu::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(lines.size() * 2),
+                             lines.data(), GL_STATIC_DRAW_ARB);
+    }
+
+    // 6. Every draw goes through the vertex programs, from vertex and normal arrays.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glCullFace(GL_BACK);
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+
+    // 8, 9. The tank field and the response curve.
+    CreateTanks(7000);
+    setCurveParameters(1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+
+    // 11. The default font, drawing in black.
+    TextInit();
+    TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    // 12, 13. Loop clock and the fly camera's start.
     m_curTick = PlTickMs();
-    // The fly camera's start.
     m_pitch = 1.2063959f;
     m_yaw = -0.37939733f;
     UpdateOrientation();
@@ -39,19 +103,22 @@ int CMyApp::OnInit() {
     return 0;
 }
 
-void CMyApp::OnShutdown() {}
-
-void CMyApp::OnFrame() {
-    ProfileStart(g_profTotal);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    ProfileStart(g_profSwapBuffers);
-    GlInitSwapBuffers();
-    ProfileStop(g_profSwapBuffers);
-    UpdateFps();
-    ProfileStop(g_profTotal);
+void CMyApp::OnShutdown() {
+    if (m_resultsFile) {
+        std::fclose(m_resultsFile);
+        m_resultsFile = nullptr;
+    }
+    ReleaseModel();
+    if (m_wireIndexBuffer) {
+        GLuint name = m_wireIndexBuffer;
+        gpu::glDeleteBuffersARB(1, &name);
+        m_wireIndexBuffer = 0;
+    }
+    TextShutdown();
 }
 
-bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam) {
+bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam lParam) {
+    const uintptr_t lp = static_cast<uintptr_t>(lParam);
     switch (message) {
     case WM_KEYDOWN: {
         const uint32_t vk = static_cast<uint32_t>(wParam);
@@ -64,6 +131,29 @@ bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam) {
         if (IsRecordedKey(vk)) RecordKeyUp(vk);
         return false;
     }
+    // The left button drags the fly camera's look.
+    case WM_LBUTTONDOWN:
+        PlSetFocus(m_window);
+        PlSetCapture(m_window);
+        m_lookLastX = static_cast<int32_t>(LoWord(lp));
+        m_lookLastY = static_cast<int32_t>(HiWord(lp));
+        m_lookDragging = true;
+        return true;
+    case WM_MOUSEMOVE: {
+        if (!m_lookDragging) return false;
+        const int x = SignedLoWord(lp), y = SignedHiWord(lp);
+        FlyLookStep(&m_pitch, &m_yaw, x - m_lookLastX, y - m_lookLastY);
+        UpdateOrientation();
+        RecordCameraValue(0, m_pitch);
+        RecordCameraValue(1, m_yaw);
+        m_lookLastX = x;
+        m_lookLastY = y;
+        return true;
+    }
+    case WM_LBUTTONUP:
+        PlReleaseCapture();
+        m_lookDragging = false;
+        return true;
     default:
         return false;
     }
@@ -82,13 +172,39 @@ void CMyApp::MessageLoop() {
 
 void CMyApp::UpdateOrientation() { m_orientation = FlyOrientation(m_pitch, m_yaw); }
 
-void CMyApp::MoveByKeys() {
-    const Vec3 delta = FlyMoveDelta(m_orientation, m_frameMs, KeyHeld);
-    m_position = m_position + delta;
+void CMyApp::MoveByKeys() { m_position = m_position + FlyMoveDelta(m_orientation, m_frameMs, KeyHeld); }
+
+void CMyApp::SetCameraValue(int index, float value) {
+    switch (index) {
+    case 0: m_pitch = value; break;
+    case 1:
+        m_yaw = value;
+        UpdateOrientation();
+        break;
+    case 2: m_position.x = value; break;
+    case 3: m_position.y = value; break;
+    case 4: m_position.z = value; break;
+    default: break;
+    }
+}
+
+void CMyApp::CreateTanks(int32_t count) { ::CreateTanks(m_tanks, count, &m_tankRows, &m_tankColumns, &m_cellSize); }
+
+void CMyApp::UpdateTanks(Mat4 viewProjection) {
+    const CurveParameters curve{m_alpha, m_beta, m_gamma, m_eta, m_omega};
+    ::UpdateTanks(m_tanks, viewProjection, m_orientation, m_rotation, m_position, m_cellSize, curve, m_frameMs,
+                  GlInitGetWindow()->mode.width);  // clocks the "UpdateTanks" phase itself
+}
+
+void CMyApp::setCurveParameters(float alpha, float beta, float gamma, float eta, float omega) {
+    m_alpha = alpha;
+    m_beta = beta;
+    m_gamma = gamma;
+    m_eta = eta;
+    m_omega = omega;
 }
 
 void CMyApp::RecordKeyDown(uint32_t) {}
-
 void CMyApp::RecordKeyUp(uint32_t) {}
-
+void CMyApp::RecordCameraValue(int, float) {}
 void CMyApp::StepDemo() {}

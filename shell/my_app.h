@@ -1,16 +1,36 @@
 // The benchmark application. One source, compiled once per program: LOD_SWPM builds the
-// sliding-window program, LOD_DLOD the discrete-level one (title now; model, LOD passes
-// and tank record as they arrive).
+// sliding-window program, LOD_DLOD the discrete-level one. The two differ in the model,
+// its level-of-detail passes and the title; the build's part lives in programs/ (the
+// hooks under "Build-specific" below).
+//
+// Start-up (OnInit) checks the driver, binds the GL extensions, creates the five vertex
+// programs, loads the model, builds the wireframe line indices, creates the tank field,
+// sets the response curve, creates the default font and places the fly camera; any
+// failure leaves its reason in the application error text. OnShutdown releases the model,
+// the line buffer, the results file and the fonts; the destructor what is left.
 //
 // The main loop never waits: each pass steps the demo player, drains the message queue,
 // measures the pass time, moves the fly camera by the held keys while the render window
-// has the keyboard focus, and draws a frame.
+// has the keyboard focus, and draws a frame (OnFrame, scene/frame.cpp).
 #pragma once
 
 #include "core/math.h"
+#include "scene/tank_instance.h"
 #include "shell/app.h"
 
-#if !defined(LOD_SWPM) && !defined(LOD_DLOD)
+#include <cstdint>
+#include <cstdio>
+
+#if defined(LOD_SWPM)
+#include "lod/swpm/swpm_mesh.h"
+using LodModel = SwpmMesh;
+#elif defined(LOD_DLOD)
+// The discrete-level model joins with its loader; until then the program has no model.
+struct LodModel {
+    float boundsMin[3] = {0, 0, 0};
+    float boundsMax[3] = {0, 0, 0};
+};
+#else
 #error "define LOD_SWPM or LOD_DLOD"
 #endif
 
@@ -32,14 +52,27 @@ public:
     // Fly camera.
     void UpdateOrientation();
     void MoveByKeys();
+    // A camera value from a demo: 0 pitch, 1 yaw (and the orientation), 2..4 position x, y, z.
+    void SetCameraValue(int index, float value);
 
-    // Fields in declaration order; groups that later work adds go where the comments say.
-    // (tank list, model)
+    // Tank field.
+    void CreateTanks(int32_t count);
+    void UpdateTanks(Mat4 viewProjection);
+    // The response-curve parameters (alpha, beta, gamma, eta, omega).
+    void setCurveParameters(float alpha, float beta, float gamma, float eta, float omega);
+
+    // Fields in declaration order.
+    TankList m_tanks;
+    LodModel m_model;
     Mat3 m_orientation = identityMat3();
     bool m_lookDragging = false;
     int32_t m_lookLastX = 0, m_lookLastY = 0;
     float m_pitch = 0.0f, m_yaw = 0.0f;
-    // (line index buffer, vertex programs, field size, light offset, cell size)
+    uint32_t m_wireIndexBuffer = 0;
+    uint32_t m_programs[5] = {};
+    int32_t m_tankRows = 0, m_tankColumns = 0;
+    int32_t m_lightOffset = 0;
+    float m_cellSize = 0.0f;
     bool m_wireframe = false;
     bool m_geomorphing = true;
     bool m_showPanel = false;
@@ -47,12 +80,36 @@ public:
     uint32_t m_prevTick = 0;
     uint32_t m_curTick = 0;
     float m_frameMs = 0.0f;
-    // (frame statistics, menu, accelerators, panel, curve parameters, demo, intro, results file)
+    float m_trianglesPerSecond = 0.0f;
+    float m_drawsPerSecond = 0.0f;
+    float m_shownFps = 0.0f;
+    double m_indexAccumulator = 0.0;
+    int32_t m_drawCounter = 0;
+    // (menu, accelerators and control panel join with the menu commands)
+    float m_alpha = 0.0f, m_beta = 0.0f, m_gamma = 0.0f, m_eta = 0.0f, m_omega = 0.0f;
+    // (the demo recorder and player joins with demo playback)
+    uint32_t m_introTexture = 0;
+    bool m_introShown = false;
+    std::FILE* m_resultsFile = nullptr;
+
+protected:
+    // Whether a demo is being played back (the frame writes "results.txt" while it is).
+    virtual bool IsDemoPlaying() const { return false; }
 
 private:
-    // Recording seam: the demo recorder writes these key events while a recording is open.
+    // Build-specific (programs/*_app.cpp).
+    // Loads the model; on failure the loader's text is the application error text.
+    int LoadModel();
+    void ReleaseModel();
+    // The model's triangle indices, for the wireframe line buffer.
+    const uint16_t* ModelIndices(int32_t* count) const;
+    // Draws every tank at its level of detail; leaves VP_PLAIN bound.
+    void DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase);
+
+    // Recording seam: the demo recorder writes these while a recording is open.
     void RecordKeyDown(uint32_t virtualKey);
     void RecordKeyUp(uint32_t virtualKey);
+    void RecordCameraValue(int index, float value);
     // Playback seam: dispatches the due events of a playing demo.
     void StepDemo();
 };

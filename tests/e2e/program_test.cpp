@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -26,11 +27,33 @@ struct Child {
     std::string dir;
 };
 
-// Starts the program in a fresh scratch directory with its standard output on a pipe.
-// displayOverride, when set, replaces DISPLAY.
-Child Start(const char* path, const char* displayOverride) {
+// Copies the build's model files that start with `prefix` into `dir`.
+bool CopyModelFiles(const char* prefix, const std::string& dir) {
+    for (const char* suffix : {"vb.txt", "s.txt", "e.txt", "dlod.txt", "ds.txt"}) {
+        const std::string from = std::string(LOD_MODEL_DIR) + "/" + prefix + suffix;
+        std::FILE* in = std::fopen(from.c_str(), "rb");
+        if (!in) continue;
+        std::FILE* out = std::fopen((dir + "/" + prefix + suffix).c_str(), "wb");
+        if (!out) {
+            std::fclose(in);
+            return false;
+        }
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    return true;
+}
+
+// Starts the program in a fresh scratch directory, holding the model files with the given
+// prefix (none for null), with its standard output on a pipe. displayOverride, when set,
+// replaces DISPLAY.
+Child Start(const char* path, const char* displayOverride, const char* modelPrefix) {
     char dir[] = "/tmp/lod-e2e-XXXXXX";
     if (!mkdtemp(dir)) return {};
+    if (modelPrefix && !CopyModelFiles(modelPrefix, dir)) return {};
     int fds[2];
     if (pipe(fds) != 0) return {};
     Child c;
@@ -51,6 +74,13 @@ Child Start(const char* path, const char* displayOverride) {
     return c;
 }
 
+// Removes the scratch directory and the files the test or the program put there.
+void RemoveScratch(const std::string& dir) {
+    for (const char* name : {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"})
+        std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());  // left in place when the program wrote files of its own there
+}
+
 void Drain(Child& c) {
     char buf[4096];
     ssize_t n;
@@ -66,7 +96,7 @@ int WaitExit(Child& c, int timeoutMs) {
         if (r == c.pid) {
             Drain(c);
             close(c.out);
-            rmdir(c.dir.c_str());   // left in place when the program wrote files there
+            RemoveScratch(c.dir);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         if (waited >= timeoutMs) {
@@ -142,6 +172,7 @@ std::vector<std::string> SplitCrLf(const std::string& s, bool* onlyCrLf) {
 struct Program {
     const char* path;
     const char* title;
+    const char* modelPrefix;  // model files the program reads at start-up
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.title; }
@@ -151,7 +182,7 @@ class ProgramTest : public ::testing::TestWithParam<Program> {};
 TEST_P(ProgramTest, RunsShowsItsFrameRateAndClosesWithTheReport) {
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr) << "needs an X display";
-    Child c = Start(GetParam().path, nullptr);
+    Child c = Start(GetParam().path, nullptr, GetParam().modelPrefix);
     ASSERT_GT(c.pid, 0);
 
     const std::string title = GetParam().title;
@@ -182,15 +213,15 @@ TEST_P(ProgramTest, RunsShowsItsFrameRateAndClosesWithTheReport) {
 
 TEST_P(ProgramTest, WithoutAnXServerPrintsTheErrorLineAndExitsWithOne) {
     // A display number with no server behind it.
-    Child c = Start(GetParam().path, ":59999");
+    Child c = Start(GetParam().path, ":59999", GetParam().modelPrefix);
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(WaitExit(c, 20000), 1);
     EXPECT_EQ(c.output, "ERROR: cannot open display => failed to create render window\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ProgramTest,
-                         ::testing::Values(Program{SWPM_DEMO_PATH, "Timedemo: SWPM"},
-                                           Program{DLOD_DEMO_PATH, "Timedemo: DLOD"}),
+                         ::testing::Values(Program{SWPM_DEMO_PATH, "Timedemo: SWPM", "t72_"},
+                                           Program{DLOD_DEMO_PATH, "Timedemo: DLOD", "t72d_"}),
                          [](const ::testing::TestParamInfo<Program>& info) {
                              return std::string(info.param.title).substr(10);
                          });

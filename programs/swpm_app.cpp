@@ -1,0 +1,33 @@
+// The sliding-window program's part of the benchmark application: its model, loaded
+// from the "t72_" files, and its level-of-detail passes.
+#include "shell/my_app.h"
+
+#include "lod/swpm/swpm_lod.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+int CMyApp::LoadModel() {
+    m_model.load("t72_", GL_STATIC_DRAW_ARB);
+    if (m_model.errorText[0]) {
+        SetErrorText("%s", m_model.errorText);
+        return 1;
+    }
+    return 0;
+}
+
+void CMyApp::ReleaseModel() { m_model.destroy(); }
+
+const uint16_t* CMyApp::ModelIndices(int32_t* count) const {
+    *count = m_model.indexCount;
+    return m_model.indices;
+}
+
+void CMyApp::DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase) {
+    const SwpmPassInput in{viewProjection, tankBase,    m_programs,    m_lightOffset,
+                           m_wireIndexBuffer, m_wireframe, m_geomorphing, m_frameMs};
+    SwpmPassCounters counters{m_drawCounter, m_indexAccumulator};
+    SwpmLodPasses(m_model, m_tanks, in, counters);
+    m_drawCounter = counters.drawCounter;
+    m_indexAccumulator = counters.indexAccumulator;
+}

@@ -1,0 +1,136 @@
+// One frame of the benchmark: the intro picture of a scripted run, or the scene (every
+// tank at its level of detail, the ground grid, the statistics text), then the tank
+// update for the next frame, the buffer swap and the once-per-second figures.
+// Compiled into each program with the application (it is CMyApp::OnFrame).
+#include "shell/my_app.h"
+
+#include "gpu/extensions.h"
+#include "gpu/vertex_programs.h"
+#include "scene/frame_stats.h"
+#include "scene/tank_matrix.h"
+#include "shell/glinit.h"
+#include "shell/profile.h"
+#include "text/text.h"
+#include "view/projection.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+namespace {
+
+// The intro screen: the picture over the whole window, or a red notice without one.
+void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
+    SetOverlayProjection(w, h);
+    glLoadIdentity();
+    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, plainProgram);
+    if (texture) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glEnable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(0.0f, 0.0f);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(0.0f, static_cast<float>(h));
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(static_cast<float>(w), static_cast<float>(h));
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(static_cast<float>(w), 0.0f);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    } else {
+        TextBegin();
+        TextSetPosition(static_cast<float>(w) * 0.5f - 90.0f, static_cast<float>(h) * 0.5f);
+        TextSetScale(1.5f);
+        TextSetColor(1.0f, 0.0f, 0.0f, 1.0f);
+        TextPrintf("UNABLE TO LOAD INTRO");
+        TextEnd();
+    }
+}
+
+// Lines every 0.13333334 across the field -1 <= x, y <= 1 in the ground plane.
+void DrawGrid() {
+    glBegin(GL_LINES);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    float v = -1.0f;
+    for (int i = 0; i < 16; ++i) {
+        glVertex2f(v, -1.0f);
+        glVertex2f(v, 1.0f);
+        glVertex2f(-1.0f, v);
+        glVertex2f(1.0f, v);
+        v = v + 0.13333334f;
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void CMyApp::OnFrame() {
+    ProfileStart(g_profTotal);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const GlInitWindow* window = GlInitGetWindow();
+    const int w = window->mode.width, h = window->mode.height;
+
+    if (m_introShown) {
+        // Not a benchmark frame: the total counter is left running and never stopped.
+        DrawIntro(m_introTexture, m_programs[VP_PLAIN], w, h);
+        GlInitSwapBuffers();
+        return;
+    }
+
+    // Matrices: the scene's model-view, the view-projection, and the tanks' shared model.
+    SetPerspective(w, h);
+    const Mat4 mv = SceneModelView(m_orientation, m_rotation, m_position);
+    glLoadMatrixf(mv.m);
+    Mat4 projection, pv;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    multiply(projection, mv, pv);
+    const Mat4 tankBase = TankBaseMatrix(m_model.boundsMin, m_model.boundsMax, m_cellSize);
+
+    DrawLodPasses(pv, tankBase);
+    if (!m_wireframe) DrawGrid();
+
+    // Statistics text.
+    SetOverlayProjection(w, h);
+    glLoadIdentity();
+    TextBegin();
+    if (m_showPanel) {
+        TextSetPosition(8.0f, 75.0f);
+        TextSetScale(1.0f);
+        TextPrintf("DIP/s: %.0f", m_drawsPerSecond);
+    }
+    TextSetPosition(static_cast<float>(w) - 150.0f, static_cast<float>(h) - 30.0f);
+    TextSetScale(1.5f);
+    TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
+    TextPrintf("Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f", m_tanks.count,
+               m_geomorphing ? "on" : "off", m_shownFps, m_trianglesPerSecond * 0.000001);
+    TextEnd();
+
+    UpdateTanks(pv);
+
+    ProfileStart(g_profSwapBuffers);
+    GlInitSwapBuffers();
+    ProfileStop(g_profSwapBuffers);
+
+    const float interval = static_cast<float>(static_cast<uint32_t>(m_curTick - m_lastFpsTick));
+    if (UpdateFps()) {
+        if (m_consoleTrace && m_tanks.count > 0) {
+            std::printf("%lu %f\r\n", static_cast<unsigned long>(m_curTick), m_tanks.payloadAt(0).lod);
+            std::fflush(stdout);
+        }
+        if (IsDemoPlaying()) {
+            if (!m_resultsFile) m_resultsFile = std::fopen("results.txt", "w+b");
+        } else if (m_resultsFile) {
+            std::fclose(m_resultsFile);
+            m_resultsFile = nullptr;
+        }
+        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps,
+                              m_indexAccumulator, m_drawCounter);
+        if (m_resultsFile) {
+            std::fprintf(m_resultsFile, "%lf\t%lf\r\n", static_cast<double>(m_trianglesPerSecond),
+                         static_cast<double>(m_shownFps));
+            std::fflush(m_resultsFile);
+        }
+    }
+    ProfileStop(g_profTotal);
+}
