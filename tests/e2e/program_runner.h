@@ -1,0 +1,171 @@
+// Helpers of the end-to-end tests: start a program in a scratch directory with its model
+// files, collect its standard output and exit status, find its windows by title and ask
+// it to close the way a window manager does.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace e2e {
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+    std::string output;
+    std::string dir;
+};
+
+// Copies the build's model files that start with `prefix` into `dir`.
+inline bool CopyModelFiles(const char* prefix, const std::string& dir) {
+    for (const char* suffix : {"vb.txt", "s.txt", "e.txt", "dlod.txt", "ds.txt"}) {
+        const std::string from = std::string(LOD_MODEL_DIR) + "/" + prefix + suffix;
+        std::FILE* in = std::fopen(from.c_str(), "rb");
+        if (!in) continue;
+        std::FILE* out = std::fopen((dir + "/" + prefix + suffix).c_str(), "wb");
+        if (!out) {
+            std::fclose(in);
+            return false;
+        }
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    return true;
+}
+
+// Starts the program in a fresh scratch directory, holding the model files with the given
+// prefix (none for null), with its standard output on a pipe. displayOverride, when set,
+// replaces DISPLAY.
+inline Child Start(const char* path, const char* displayOverride, const char* modelPrefix) {
+    char dir[] = "/tmp/lod-e2e-XXXXXX";
+    if (!mkdtemp(dir)) return {};
+    if (modelPrefix && !CopyModelFiles(modelPrefix, dir)) return {};
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    Child c;
+    c.dir = dir;
+    c.pid = fork();
+    if (c.pid == 0) {
+        if (chdir(dir) != 0) _exit(126);
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        if (displayOverride) setenv("DISPLAY", displayOverride, 1);
+        execl(path, path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    c.out = fds[0];
+    fcntl(c.out, F_SETFL, O_NONBLOCK);
+    return c;
+}
+
+// Removes the scratch directory and the files the test or the program put there.
+inline void RemoveScratch(const std::string& dir) {
+    for (const char* name : {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"})
+        std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());  // left in place when the program wrote files of its own there
+}
+
+inline void Drain(Child& c) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(c.out, buf, sizeof buf)) > 0) c.output.append(buf, static_cast<size_t>(n));
+}
+
+// Waits for the exit status (-1 after a timeout, the child is then killed).
+inline int WaitExit(Child& c, int timeoutMs) {
+    for (int waited = 0;; waited += 10) {
+        Drain(c);
+        int status = 0;
+        const pid_t r = waitpid(c.pid, &status, WNOHANG);
+        if (r == c.pid) {
+            Drain(c);
+            close(c.out);
+            RemoveScratch(c.dir);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (waited >= timeoutMs) {
+            kill(c.pid, SIGKILL);
+            waitpid(c.pid, &status, 0);
+            close(c.out);
+            return -1;
+        }
+        usleep(10000);
+    }
+}
+
+inline std::string NameOf(Display* dpy, Window w) {
+    char* name = nullptr;
+    std::string s;
+    if (XFetchName(dpy, w, &name) && name) {
+        s = name;
+        XFree(name);
+    }
+    return s;
+}
+
+// The first window below `from` whose name starts with `prefix`, or 0.
+inline Window FindByTitle(Display* dpy, Window from, const std::string& prefix) {
+    if (NameOf(dpy, from).rfind(prefix, 0) == 0) return from;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, from, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) found = FindByTitle(dpy, children[i], prefix);
+    if (children) XFree(children);
+    return found;
+}
+
+// Polls until a window title starting with `prefix` exists; returns that window.
+inline Window WaitForTitle(Display* dpy, const std::string& prefix, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (Window w = FindByTitle(dpy, DefaultRootWindow(dpy), prefix)) return w;
+        usleep(50000);
+    }
+    return 0;
+}
+
+// What a window manager sends when the user clicks the close button.
+inline void SendDeleteWindow(Display* dpy, Window w) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
+// Splits at LF, dropping the CR before it; onlyCrLf tells whether every line ended in CR LF.
+inline std::vector<std::string> SplitCrLf(const std::string& s, bool* onlyCrLf) {
+    std::vector<std::string> lines;
+    *onlyCrLf = true;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n') {
+            if (i == 0 || s[i - 1] != '\r') *onlyCrLf = false;
+            lines.push_back(s.substr(start, i - start - (i > start && s[i - 1] == '\r' ? 1 : 0)));
+            start = i + 1;
+        }
+    }
+    if (start != s.size()) *onlyCrLf = false;
+    return lines;
+}
+
+}  // namespace e2e

@@ -1,0 +1,219 @@
+// swpm_demo on the test's X server: what its render area shows (white background, lit
+// tanks, black grid, the statistics text), its title and closing report, and the end of a
+// start-up whose model file is missing. These tests read the screen, so they run alone.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/program_runner.h"
+#include "tests/e2e/reference_text.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A screenshot, rows from the top.
+struct Image {
+    int w = 0, h = 0;
+    std::vector<Rgb> px;
+    const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+// A mask over an image, rows from the top.
+struct Mask {
+    int w = 0, h = 0;
+    std::vector<bool> on;
+    bool at(int x, int y) const { return on[static_cast<size_t>(y) * w + x]; }
+    int count() const {
+        int n = 0;
+        for (bool b : on) n += b;
+        return n;
+    }
+};
+
+int ShiftOf(unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+int Channel(unsigned long pixel, unsigned long mask) {
+    const unsigned long v = (pixel & mask) >> ShiftOf(mask);
+    const unsigned long max = mask >> ShiftOf(mask);
+    return max ? static_cast<int>(v * 255 / max) : 0;
+}
+
+// The render area: the largest mapped child of the program's top-level window (it sits
+// below the band kept for the menu bar).
+Window RenderArea(Display* dpy, Window top) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, top, &root, &parent, &children, &n)) return 0;
+    Window best = 0;
+    long bestArea = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+            continue;
+        const long area = static_cast<long>(a.width) * a.height;
+        if (area > bestArea) {
+            bestArea = area;
+            best = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return best;
+}
+
+bool Grab(Display* dpy, Window w, Image* out) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) return false;
+    XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
+                            ZPixmap);
+    if (!img) return false;
+    const unsigned long rm = img->red_mask ? img->red_mask : a.visual->red_mask;
+    const unsigned long gm = img->green_mask ? img->green_mask : a.visual->green_mask;
+    const unsigned long bm = img->blue_mask ? img->blue_mask : a.visual->blue_mask;
+    out->w = a.width;
+    out->h = a.height;
+    out->px.resize(static_cast<size_t>(a.width) * a.height);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(img, x, y);
+            out->px[static_cast<size_t>(y) * a.width + x] = Rgb{Channel(p, rm), Channel(p, gm), Channel(p, bm)};
+        }
+    XDestroyImage(img);
+    return true;
+}
+
+bool IsWhite(const Rgb& p) { return p.r == 255 && p.g == 255 && p.b == 255; }
+bool IsBlack(const Rgb& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
+// The lit programs' colour 0.5 · max(n · light, 0) + (0.25, 0.25, 0): red equals green,
+// blue is 0.25 (64 of 255) below them, and red is at least 0.25.
+bool IsLitTank(const Rgb& p) {
+    return std::abs(p.r - p.g) <= 2 && std::abs(p.b - (p.r - 64)) <= 2 && p.r >= 62 && p.r <= 195;
+}
+
+// Pixels of the mask that are not black in the screenshot.
+int TextMisses(const Image& shot, const Mask& text) {
+    int misses = 0;
+    for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x)
+            if (text.at(x, y) && !IsBlack(shot.at(x, y))) ++misses;
+    return misses;
+}
+
+TEST(SwpmFrameTest, ShowsLitTanksGridAndStatisticsThenClosesWithTheReport) {
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr) << "needs an X display";
+    Child c = Start(SWPM_DEMO_PATH, nullptr, "t72_");
+    ASSERT_GT(c.pid, 0);
+
+    // The title carries the frame rate once the first second has been measured; by then
+    // at least one frame has been presented.
+    const Window top = WaitForTitle(dpy, "Timedemo: SWPM - FPS: ", 30000);
+    ASSERT_NE(top, 0u) << c.output;
+    EXPECT_TRUE(std::regex_match(NameOf(dpy, top), std::regex("Timedemo: SWPM - FPS: [0-9]+\\.[0-9]")))
+        << NameOf(dpy, top);
+    const Window area = RenderArea(dpy, top);
+    ASSERT_NE(area, 0u);
+    Image shot;
+    ASSERT_TRUE(Grab(dpy, area, &shot));
+
+    SendDeleteWindow(dpy, top);
+    const int status = WaitExit(c, 30000);
+    XCloseDisplay(dpy);
+    EXPECT_EQ(status, 0) << c.output;
+
+    // The report: six phase shares, each a percentage of the frame time, of disjoint phases.
+    bool onlyCrLf = false;
+    const std::vector<std::string> lines = SplitCrLf(c.output, &onlyCrLf);
+    ASSERT_EQ(lines.size(), 7u) << c.output;
+    double sum = 0.0;
+    const std::regex share("  [A-Za-z]+:\t([0-9]+\\.[0-9])%");
+    for (int i = 1; i <= 6; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, share)) << lines[i];
+        const double v = std::stod(m[1].str());
+        EXPECT_GE(v, 0.0) << lines[i];
+        EXPECT_LE(v, 100.0) << lines[i];
+        sum += v;
+    }
+    EXPECT_LT(sum, 100.0) << c.output;
+
+    // Every pixel is background, black (grid or text) or a lit tank.
+    const int w = shot.w, h = shot.h;
+    const long total = static_cast<long>(w) * h;
+    long white = 0, lit = 0, other = 0, gridBlack = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb& p = shot.at(x, y);
+            if (IsWhite(p)) {
+                ++white;
+            } else if (IsLitTank(p)) {
+                ++lit;
+            } else if (IsBlack(p)) {
+                // The four statistics lines stay within 150 columns from the right and
+                // 130 rows from the top; black anywhere else is the ground grid.
+                if (!(x >= w - 152 && y < 130)) ++gridBlack;
+            } else {
+                ++other;
+            }
+        }
+    EXPECT_GT(white, total / 10) << "white background";
+    EXPECT_GT(lit, total / 10) << "lit tanks";
+    EXPECT_GT(gridBlack, 300) << "grid lines";
+    EXPECT_EQ(other, 0) << "pixels in none of the frame's colours";
+
+    // The first statistics line reads "Instances: 7000": every pixel of that text, drawn
+    // the same way, is black on screen, and a different count would not match.
+    Mask instances, wrongCount;
+    std::string error;
+    for (Mask* m : {&instances, &wrongCount}) {
+        m->w = w;
+        m->h = h;
+    }
+    ASSERT_TRUE(RenderStatisticsText(w, h, "Instances: 7000", &instances.on, &error)) << error;
+    ASSERT_TRUE(RenderStatisticsText(w, h, "Instances: 7001", &wrongCount.on, &error)) << error;
+    EXPECT_GT(instances.count(), 200);
+    EXPECT_EQ(TextMisses(shot, instances), 0);
+    EXPECT_GT(TextMisses(shot, wrongCount), 0);
+}
+
+TEST(SwpmStartupTest, MissingModelFileEndsStartUpWithTheLoaderTextAfterTheWindowWasCreated) {
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr) << "needs an X display";
+    // Top-level windows created from now on are reported to this connection.
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XSync(dpy, False);
+
+    Child c = Start(SWPM_DEMO_PATH, nullptr, nullptr);  // no model files
+    ASSERT_GT(c.pid, 0);
+    EXPECT_EQ(WaitExit(c, 30000), 1);
+    EXPECT_EQ(c.output, "ERROR: unable to open VB\r\n");  // no report after a failed start
+
+    XSync(dpy, False);
+    bool renderWindow = false;
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(dpy) &&
+            e.xcreatewindow.width == 700 && e.xcreatewindow.height >= 700)
+            renderWindow = true;
+    }
+    XCloseDisplay(dpy);
+    EXPECT_TRUE(renderWindow) << "the 700 x 700 window was created before the model was read";
+}
+
+}  // namespace
