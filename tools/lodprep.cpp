@@ -17,9 +17,14 @@ static void Usage(FILE* f) {
                "  -o, --out DIR   output directory (default: current directory)\n"
                "  --levels N      number of discrete levels, 6..10 (default 8)\n"
                "  --base N        stop simplifying at N triangles (default 40)\n"
-               "  --frame-penalty MUL,ADD  a collapse that must wait for the next frame competes\n"
-               "                  with priority p * (1 + MUL) + ADD (p = error^1/4 relative to the\n"
-               "                  bounding box); MUL < 0: it always waits (default)\n"
+               "  --frame-close TOL[,SLACK[,GROWTH[,SHARE[,SHARE0]]]]  when a frame closes:\n"
+               "                  once it has removed its minimum share of triangles (SHARE at the\n"
+               "                  full mesh, going linearly to SHARE0 towards none), at the first\n"
+               "                  collapse that costs more than w * (1 + TOL * c) + SLACK * c, w the\n"
+               "                  cheapest collapse left for the next frame, c = (start / live\n"
+               "                  triangles)^GROWTH; costs are error^1/4 relative to the bounding\n"
+               "                  box; TOL < 0: take every collapse that fits (longest frames)\n"
+               "                  (default 0.25,0.004,0.5,0.12,0.1)\n"
                "  --no-frame-scheduling  plain quadric order (more frames; for comparison)\n"
                "  --report        print figures measured on the written files\n"
                "  --json          print the report as JSON\n"
@@ -63,11 +68,20 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--no-frame-scheduling") {
       opt.frameScheduling = false;
-    } else if (a == "--frame-penalty") {
-      if (std::sscanf(value("--frame-penalty"), "%f,%f", &opt.penaltyMul, &opt.penaltyAdd) != 2) {
-        std::fprintf(stderr, "lodprep: --frame-penalty needs MUL,ADD\n");
+    } else if (a == "--frame-close") {
+      float v[5] = {opt.frameTolerance, opt.frameSlack, opt.toleranceGrowth, opt.frameMinShare, opt.frameMinShareCoarse};
+      const int n = std::sscanf(value("--frame-close"), "%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4]);
+      if (n < 1 || !(v[1] >= 0 && v[1] < 10) || !(v[2] >= 0 && v[2] <= 4) || !(v[3] >= 0 && v[3] < 1) ||
+          !(v[4] >= 0 && v[4] < 1) || !(v[0] > -1e30f && v[0] < 1e30f)) {
+        std::fprintf(stderr, "lodprep: --frame-close needs TOL[,SLACK[,GROWTH[,SHARE[,SHARE0]]]] (SLACK 0..10, GROWTH 0..4, "
+                     "shares 0..1)\n");
         return 2;
       }
+      opt.frameTolerance = v[0];
+      opt.frameSlack = v[1];
+      opt.toleranceGrowth = v[2];
+      opt.frameMinShare = v[3];
+      opt.frameMinShareCoarse = v[4];
     } else if (a == "--report") {
       report = true;
     } else if (a == "--json") {

@@ -30,8 +30,11 @@ int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& 
   PrepSimplifyOptions so;
   so.targetTriangles = opt.baseTriangles;
   so.frameScheduling = opt.frameScheduling;
-  so.penaltyMul = opt.penaltyMul;
-  so.penaltyAdd = opt.penaltyAdd;
+  so.frameTolerance = opt.frameTolerance;
+  so.frameSlack = opt.frameSlack;
+  so.toleranceGrowth = opt.toleranceGrowth;
+  so.frameMinShare = opt.frameMinShare;
+  so.frameMinShareCoarse = opt.frameMinShareCoarse;
   if (PrepSimplify(res.mesh, res.weld, so, res.seq, err)) return 1;
   PrepAddVanishingCopies(res.mesh, res.weld, res.seq);
   if (PrepBuildSwpm(res.mesh, res.weld, res.seq, res.swpm, err)) return 1;

@@ -14,7 +14,12 @@ struct PrepOptions {
   int levels = 8;          // discrete levels, 6 to 10
   int baseTriangles = 40;  // the decimation stops at or above this many triangles
   bool frameScheduling = true;
-  float penaltyMul = -1.0f, penaltyAdd = 0.0f;
+  // frame closing; see PrepSimplifyOptions
+  float frameTolerance = PrepSimplifyOptions().frameTolerance;
+  float frameSlack = PrepSimplifyOptions().frameSlack;
+  float toleranceGrowth = PrepSimplifyOptions().toleranceGrowth;
+  float frameMinShare = PrepSimplifyOptions().frameMinShare;
+  float frameMinShareCoarse = PrepSimplifyOptions().frameMinShareCoarse;
 };
 
 struct PrepResult {

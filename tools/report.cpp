@@ -278,9 +278,9 @@ int PrepMeasure(const PrepOptions& opt, const PrepResult& res, PrepReport& rep, 
     }
   rep.diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
                            (hi[2] - lo[2]) * (hi[2] - lo[2]));
-  // welded indices for the reference simplifier (copies share positions)
-  std::vector<unsigned> welded;
-  for (uint32_t v : orig) welded.push_back(unsigned(res.weld.weldOf[v]));
+  // welded indices for the reference simplifier (copies share positions), in
+  // the input's triangle order so that its figures do not depend on ours
+  std::vector<unsigned> welded(res.weld.tris.begin(), res.weld.tris.end());
   const int samples = 20000;
   for (int pct : {50, 25, 10, 5}) {
     PrepErrorFigure f;

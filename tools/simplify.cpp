@@ -2,13 +2,13 @@
 
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #include <OpenMesh/Core/Geometry/QuadricT.hh>
-#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
-#include <OpenMesh/Tools/Decimater/DecimaterT.hh>
+#include <OpenMesh/Tools/Decimater/BaseDecimaterT.hh>
 #include <OpenMesh/Tools/Decimater/ModBaseT.hh>
 #include <OpenMesh/Tools/Decimater/ModNormalFlippingT.hh>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -96,16 +96,16 @@ class ModPrep : public OpenMesh::Decimater::ModBaseT<WMesh> {
     Q q = quad_[ci.v0.idx()];
     q += quad_[ci.v1.idx()];
     double e = std::max(0.0, q(ci.p1)) / norm_;
-    double g = std::min(1.99, std::pow(e, 0.25));
-    const bool blocked = opt_->frameScheduling && blocked_[ci.v0.idx()] == epoch_;
-    if (opt_->penaltyMul >= 0) return float(blocked ? g * (1.0 + opt_->penaltyMul) + opt_->penaltyAdd : g);
-    return float(2.0 * (blocked ? epoch_ + 1 : epoch_) + g);
+    return float(std::min(1.99, std::pow(e, 0.25)));
   }
+
+  // A vertex is blocked while some triangle around it was removed or changed
+  // by a collapse of the current frame.
+  bool blocked(WMesh::VertexHandle v) const { return blocked_[v.idx()] == epoch_; }
+  void nextFrame() { ++epoch_; }
 
   void preprocess_collapse(const CollapseInfo& ci) override {
     WMesh& m = mesh();
-    // a collapse that cannot join the current frame reached the front: the next frame begins
-    if (opt_->frameScheduling && blocked_[ci.v0.idx()] == epoch_) ++epoch_;
     PrepCollapseGroup g;
     g.weldFrom = ci.v0.idx();
     g.weldTo = ci.v1.idx();
@@ -193,6 +193,132 @@ class ModPrep : public OpenMesh::Decimater::ModBaseT<WMesh> {
   const PrepSimplifyOptions* opt_ = nullptr;
 };
 
+// Greedy decimation by cost with frame scheduling. Candidates (each vertex
+// with its cheapest legal collapse) are taken cheapest first. A candidate
+// whose triangles the current frame already touched waits for the next
+// frame. The frame closes once the cheapest candidate that could still join
+// it costs noticeably more than the cheapest one waiting (the tolerance grows
+// as the mesh gets coarser), but not before it has removed a minimum share
+// of the frame's starting triangles.
+class FrameDecimater : public OpenMesh::Decimater::BaseDecimaterT<WMesh> {
+ public:
+  typedef OpenMesh::Decimater::BaseDecimaterT<WMesh> Base;
+  explicit FrameDecimater(WMesh& m) : Base(m), m_(m) {}
+
+  size_t run(ModPrep& prep, const PrepSimplifyOptions& opt, size_t targetFaces) {
+    const size_t nv = m_.n_vertices();
+    cost_.assign(nv, -1.0f);
+    target_.assign(nv, WMesh::HalfedgeHandle());
+    waiting_.assign(nv, 0);
+    for (auto v : m_.vertices())
+      if (!m_.status(v).deleted()) evaluate(v);
+    size_t faces = 0;
+    for (auto f : m_.faces()) faces += m_.status(f).deleted() ? 0 : 1;
+    const size_t startFaces = faces;
+    size_t frameStart = faces, collapses = 0;
+    float waitMin = -1.0f;  // cheapest cost among the waiting candidates
+    double minShare = opt.frameMinShare;
+    std::vector<int> waiting;
+    auto closeFrame = [&]() {
+      prep.nextFrame();
+      for (int w : waiting) {
+        waiting_[w] = 0;
+        WMesh::VertexHandle v(w);
+        if (!m_.status(v).deleted()) evaluate(v);
+      }
+      waiting.clear();
+      waitMin = -1.0f;
+      frameStart = faces;
+      minShare = opt.frameMinShareCoarse +
+                 (opt.frameMinShare - opt.frameMinShareCoarse) * double(faces) / double(startFaces);
+    };
+    std::vector<WMesh::VertexHandle> support;
+    while (faces > targetFaces) {
+      if (heap_.empty()) {
+        if (waiting.empty()) break;
+        closeFrame();
+        continue;
+      }
+      const auto top = *heap_.begin();
+      WMesh::VertexHandle v(top.second);
+      CollapseInfo ci(m_, target_[v.idx()]);
+      if (!is_collapse_legal(ci)) {
+        heap_.erase(heap_.begin());
+        cost_[v.idx()] = -1.0f;
+        evaluate(v);  // only legal collapses get in, so this entry changes
+        continue;
+      }
+      if (opt.frameScheduling && prep.blocked(v)) {
+        drop(v);
+        if (!waiting_[v.idx()]) {
+          waiting_[v.idx()] = 1;
+          waiting.push_back(v.idx());
+        }
+        if (waitMin < 0 || top.first < waitMin) waitMin = top.first;
+        continue;
+      }
+      if (opt.frameScheduling && opt.frameTolerance >= 0 && waitMin >= 0 &&
+          double(frameStart - faces) >= minShare * double(frameStart)) {
+        const double coarse = std::pow(double(startFaces) / double(std::max<size_t>(1, faces)), opt.toleranceGrowth);
+        const double limit = double(waitMin) * (1.0 + opt.frameTolerance * coarse) + opt.frameSlack * coarse;
+        if (double(top.first) > limit) {
+          closeFrame();
+          continue;
+        }
+      }
+      drop(v);
+      support.clear();
+      for (auto w : m_.vv_range(ci.v0)) support.push_back(w);
+      if (m_.is_boundary(ci.v0v1) || m_.is_boundary(ci.v1v0)) faces -= 1;
+      else faces -= 2;
+      preprocess_collapse(ci);
+      m_.collapse(ci.v0v1);
+      for (auto f : m_.vf_range(ci.v1)) m_.set_normal(f, m_.calc_face_normal(f));
+      postprocess_collapse(ci);
+      ++collapses;
+      // the destination's quadric changed: its whole ring has new costs
+      for (auto w : m_.vv_range(ci.v1)) support.push_back(w);
+      support.push_back(ci.v1);
+      std::sort(support.begin(), support.end());
+      support.erase(std::unique(support.begin(), support.end()), support.end());
+      for (auto w : support)
+        if (!m_.status(w).deleted() && !waiting_[w.idx()]) evaluate(w);
+    }
+    return collapses;
+  }
+
+ private:
+  void drop(WMesh::VertexHandle v) {
+    if (cost_[v.idx()] >= 0) heap_.erase({cost_[v.idx()], v.idx()});
+    cost_[v.idx()] = -1.0f;
+  }
+  // Cheapest legal collapse out of v, into the heap (or out of it when none).
+  void evaluate(WMesh::VertexHandle v) {
+    drop(v);
+    float best = -1.0f;
+    WMesh::HalfedgeHandle bestH;
+    for (auto h : m_.voh_range(v)) {
+      CollapseInfo ci(m_, h);
+      if (!is_collapse_legal(ci)) continue;
+      const float p = collapse_priority(ci);
+      if (p >= 0.0f && (best < 0 || p < best)) {
+        best = p;
+        bestH = h;
+      }
+    }
+    if (best < 0) return;
+    cost_[v.idx()] = best;
+    target_[v.idx()] = bestH;
+    heap_.insert({best, v.idx()});
+  }
+
+  WMesh& m_;
+  std::set<std::pair<float, int>> heap_;
+  std::vector<float> cost_;
+  std::vector<WMesh::HalfedgeHandle> target_;
+  std::vector<char> waiting_;
+};
+
 }  // namespace
 
 int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyOptions& opt, PrepSequence& seq,
@@ -220,7 +346,7 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
   seq.startTriangles = nt;
   size_t collapses = 0;
   {
-    OpenMesh::Decimater::DecimaterT<WMesh> dec(m);
+    FrameDecimater dec(m);
     OpenMesh::Decimater::ModNormalFlippingT<WMesh>::Handle hFlip;
     dec.add(hFlip);
     dec.module(hFlip).set_max_normal_deviation(opt.maxNormalDeviation);
@@ -228,7 +354,7 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
     dec.add(hPrep);
     dec.module(hPrep).setup(&mesh, &weld, &seq, &opt);
     if (!dec.initialize()) PREP_FAIL(err, "the decimater could not be initialised");
-    collapses = dec.decimate_to_faces(0, size_t(std::max(1, opt.targetTriangles)));
+    collapses = dec.run(dec.module(hPrep), opt, size_t(std::max(1, opt.targetTriangles)));
   }
   int liveFaces = 0;
   for (auto f : m.faces())

@@ -1,10 +1,11 @@
 // Simplification: half-edge collapses with quadric error on the welded
 // topology, protected against normal flips and boundary shrinking, run once
-// down to a coarse base mesh. Collapses are grouped into frames on the fly:
-// within a frame every collapse touches only triangles that were in the
-// frame's starting mesh and that no earlier collapse of the frame touched;
-// a collapse that cannot join waits for the next frame (its priority carries
-// the frame number). Each welded collapse is mapped back to the vertex copies
+// down to a coarse base mesh, cheapest first. Collapses are grouped into
+// frames on the fly: within a frame every collapse touches only triangles
+// that were in the frame's starting mesh and that no earlier collapse of the
+// frame touched; a collapse that cannot join waits for the next frame, and a
+// frame closes when what it could still take is much dearer than what waits
+// (the options below). Each welded collapse is mapped back to the vertex copies
 // of a hard-edged mesh; a vertex whose copies cannot be mapped unambiguously
 // is not removed.
 #pragma once
@@ -32,12 +33,18 @@ struct PrepSimplifyOptions {
   int targetTriangles = 40;         // stop at this many live triangles (or when nothing is legal)
   float maxNormalDeviation = 80.0f;  // degrees a face normal may turn in one collapse
   bool frameScheduling = true;       // defer collapses that cannot join the current frame
-  // Penalty of a collapse that cannot join the current frame: its priority
-  // (error^(1/4), relative to the bounding box) becomes p * (1 + mul) + add, so
-  // a frame ends early rather than take a much worse collapse. mul < 0: the
-  // collapse always waits for the next frame (longest frames).
-  float penaltyMul = -1.0f;
-  float penaltyAdd = 0.0f;
+  // Frame closing (see FrameDecimater in simplify.cpp): with w the cost of
+  // the cheapest collapse waiting for the next frame and c = (start
+  // triangles / live triangles)^toleranceGrowth, the frame closes when the
+  // cheapest collapse that could join it costs more than
+  // w * (1 + frameTolerance * c) + frameSlack * c, once it has removed
+  // a minimum share of its starting triangles. Costs are error^(1/4) relative
+  // to the bounding box. A negative tolerance never closes a frame early.
+  float frameTolerance = 0.25f;
+  float frameSlack = 0.004f;
+  float toleranceGrowth = 0.5f;
+  float frameMinShare = 0.12f;        // at the full mesh
+  float frameMinShareCoarse = 0.1f;   // towards no triangles (linear in between)
 };
 
 int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyOptions& opt, PrepSequence& seq,
