@@ -1,4 +1,4 @@
-// Keeps Mesa's software driver loaded for the whole test process.
+// Keeps the software GL driver loaded for the whole test process.
 //
 // Every test opens and closes its own GL context; closing the last one unloads
 // the driver, and the leak checker at exit can then no longer name the library
