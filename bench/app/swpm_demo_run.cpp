@@ -1,0 +1,107 @@
+// swpm_demo on its default camera for a fixed time (20 s unless a number of seconds is
+// given): the benchmark application itself, whose frame also prints the per-second figures
+// it has just computed, then the closing report. Run it from a directory holding the
+// default model files (run_swpm_demo.sh does, under a private X server).
+//
+// Each line shows the figures as the frame computes them (FPS, MTPS = triangles per
+// second / 1e6, DIP/s = draw calls per second). The frame measures its interval up to the
+// start of the pass that updates them, so the same counts over the whole time since the
+// last update follow in brackets. The summary averages the updates after the first, which
+// holds the start-up frame (every tank at full detail before the first tank update) and
+// whose interval, counted from the end of start-up to the start of the first pass, is
+// about 0 ms.
+#include "platform/messages.h"
+#include "platform/time.h"
+#include "platform/window.h"
+#include "shell/app.h"
+#include "shell/my_app.h"
+#include "shell/profile.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class CTimedRun : public CMyApp {
+public:
+    explicit CTimedRun(uint32_t runMs) : m_runMs(runMs) {}
+
+    void OnFrame() override {
+        if (!m_started) {
+            m_started = true;
+            m_startTick = PlTickMs();
+        }
+        const uint32_t lastUpdate = m_lastFpsTick;
+        CMyApp::OnFrame();
+        if (m_lastFpsTick != lastUpdate) Report(lastUpdate);
+        if (!m_quitPosted && static_cast<uint32_t>(PlTickMs() - m_startTick) >= m_runMs) {
+            PlPostMessage(m_window, WM_APP_QUIT, 0, 0);
+            m_quitPosted = true;
+        }
+    }
+
+    void PrintSummary() const {
+        if (m_seconds < 2) {
+            std::printf("fewer than two statistics updates: no summary\n");
+            return;
+        }
+        const double n = m_seconds - 1;
+        std::printf("mean of updates 2..%d: FPS %.2f  MTPS %.3f  DIP/s %.0f  [over the whole intervals: MTPS %.3f  DIP/s %.0f]\n",
+                    m_seconds, m_sumFps / n, m_sumMtps / n, m_sumDips / n, m_sumWallMtps / n, m_sumWallDips / n);
+    }
+
+private:
+    void Report(uint32_t previousUpdate) {
+        ++m_seconds;
+        const double interval = static_cast<uint32_t>(m_curTick - previousUpdate);   // the frame's own
+        const double elapsed = static_cast<uint32_t>(m_lastFpsTick - previousUpdate);  // to this update
+        const double scale = interval / elapsed;  // elapsed >= 1000 at an update
+        const double mtps = m_trianglesPerSecond * 1e-6;
+        const double dips = m_drawsPerSecond;
+        std::printf("%6.1f s  FPS %6.2f  MTPS %8.3f  DIP/s %8.0f", static_cast<uint32_t>(m_lastFpsTick - m_startTick) * 0.001,
+                    m_shownFps, mtps, dips);
+        if (interval > 0)
+            std::printf("  [over %5.0f ms: MTPS %8.3f  DIP/s %8.0f]\n", elapsed, mtps * scale, dips * scale);
+        else  // the counts were divided by an interval of 0 ms
+            std::printf("  [over %5.0f ms: counts lost to the 0 ms interval]\n", elapsed);
+        std::fflush(stdout);
+        if (m_seconds > 1) {
+            m_sumFps += m_shownFps;
+            m_sumMtps += mtps;
+            m_sumDips += dips;
+            m_sumWallMtps += mtps * scale;
+            m_sumWallDips += dips * scale;
+        }
+    }
+
+    uint32_t m_runMs;
+    bool m_started = false;
+    bool m_quitPosted = false;
+    uint32_t m_startTick = 0;
+    int m_seconds = 0;
+    double m_sumFps = 0, m_sumMtps = 0, m_sumDips = 0, m_sumWallMtps = 0, m_sumWallDips = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: %s [seconds > 0]\n", argv[0]);
+        return 2;
+    }
+    CTimedRun* app = new CTimedRun(static_cast<uint32_t>(seconds) * 1000u);
+    // The program's own window request: shown, double-buffered, 700 x 700, any acceleration.
+    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
+    if (app->Run(&settings, nullptr) != 0) {
+        const char* text = GetErrorText();
+        std::printf("ERROR: %s\r\n", text ? text : "");
+        delete app;
+        return 1;
+    }
+    app->PrintSummary();
+    std::printf("closing report:\n");
+    PrintProfileReport();
+    delete app;
+    return 0;
+}
