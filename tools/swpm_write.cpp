@@ -7,9 +7,110 @@
 #include <cstring>
 #include <numeric>
 
+#include "tools/swpm_read.h"
+
 namespace {
 const size_t kStepMax = 170;
+typedef std::array<uint32_t, 3> Tri;
+
+int RingHits(const PrepCacheRing& r, const Tri& t) {
+  return int(r.has(int(t[0]))) + int(r.has(int(t[1]))) + int(r.has(int(t[2])));
 }
+
+// Misses of the order the loader makes of `tris` from ring state `r`; `r`
+// ends in the state after the step, `emitted` (if given) gets that order.
+int LoaderMisses(const std::vector<Tri>& tris, PrepCacheRing& r, std::vector<int>* emitted) {
+  std::vector<int> idx;
+  for (const Tri& t : tris) idx.insert(idx.end(), {int(t[0]), int(t[1]), int(t[2])});
+  PrepCacheRing before = r;
+  PrepOrderStep(idx, r);
+  int miss = 0;
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) miss += before.feed(&idx[i]);
+  if (emitted) emitted->swap(idx);
+  return miss;
+}
+
+// Greedy cache order of one step's triangles from ring state `r0`: always
+// the triangle with the most cached corners next, ties in the given order;
+// with `loaderStart`, the first triangle is the one the loader starts from
+// (the first holding the oldest cached vertex of the step).
+std::vector<Tri> GreedyStepOrder(const std::vector<Tri>& tris, const PrepCacheRing& r0, bool loaderStart) {
+  const size_t m = tris.size();
+  std::vector<char> taken(m, 0);
+  std::vector<Tri> out;
+  PrepCacheRing r = r0;
+  size_t first = 0;
+  for (int k = 1, found = !loaderStart; k <= 36 && !found; ++k) {
+    const int v = r.ring[(r.pos + k) % 36];
+    if (v < 0) continue;
+    for (size_t i = 0; i < m && !found; ++i)
+      if (int(tris[i][0]) == v || int(tris[i][1]) == v || int(tris[i][2]) == v) {
+        first = i;
+        found = 1;
+      }
+  }
+  for (size_t n = 0; n < m; ++n) {
+    size_t pick = first;
+    if (n > 0 || !loaderStart) {
+      int best = -1;
+      for (size_t i = 0; i < m; ++i) {
+        if (taken[i]) continue;
+        const int h = RingHits(r, tris[i]);
+        if (h > best) {
+          best = h;
+          pick = i;
+        }
+      }
+    }
+    taken[pick] = 1;
+    out.push_back(tris[pick]);
+    const int t[3] = {int(tris[pick][0]), int(tris[pick][1]), int(tris[pick][2])};
+    r.feed(t);
+  }
+  return out;
+}
+
+// Picks, among a few orders of one step's triangles, the one that the
+// loader's own per-step reordering turns into the fewest cache misses from
+// ring state `ring`; rewrites `tris` to it, advances `ring` over the step and
+// returns the misses.
+int BestStepOrder(std::vector<Tri>& tris, PrepCacheRing& ring) {
+  if (tris.empty()) return 0;  // the loader skips a step without triangles
+  if (tris.size() < 2) return LoaderMisses(tris, ring, nullptr);
+  std::vector<std::vector<Tri>> cand;
+  cand.push_back(tris);
+  for (bool loaderStart : {true, false}) {
+    cand.push_back(GreedyStepOrder(tris, ring, loaderStart));
+    std::vector<Tri> back = cand.back();
+    std::reverse(back.begin() + 1, back.end());
+    cand.push_back(back);
+  }
+  int best = -1;
+  size_t bestK = 0;
+  PrepCacheRing bestRing;
+  for (size_t k = 0; k < cand.size(); ++k) {
+    PrepCacheRing r = ring;
+    const int miss = LoaderMisses(cand[k], r, nullptr);
+    if (best < 0 || miss < best) {
+      best = miss;
+      bestK = k;
+      bestRing = r;
+    }
+  }
+  tris = cand[bestK];
+  ring = bestRing;
+  return best;
+}
+
+// Rewrites the triangle order of every step, in the order the loader reads
+// them (all "s" parts, then all "e" parts, one cache ring throughout).
+void OrderStepsForLoader(PrepSwpm& sw) {
+  PrepCacheRing ring;
+  for (int part = 0; part < 2; ++part)
+    for (PrepSwFrame& fr : sw.frames)
+      for (PrepSwStep& st : fr.steps) BestStepOrder(part ? st.e : st.s, ring);
+}
+}  // namespace
 
 void PrepAddVanishingCopies(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq) {
   bool anyCopies = false;
@@ -169,6 +270,7 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
     out.frames.push_back(std::move(frame));
   }
   seq.groups.swap(ordered);
+  OrderStepsForLoader(out);
   out.records = 0;
   for (auto& f : out.frames) out.records += int(f.steps.size()) + 1;
   out.emptyRecords += int(out.frames.size());  // each frame's first record has no collapse
