@@ -345,6 +345,51 @@ TEST(HardEdges, EveryRecordAndLevelStaysClosed) {
   rmdir(dir.c_str());
 }
 
+// Closing frames early (the default) against taking every collapse that
+// fits: more frames and a smaller error at a quarter of the triangles (the
+// default's files are replayed in full by DefaultTank).
+TEST(FrameClosing, EarlyCloseTradesFramesForError) {
+  const std::string dir = TempDir("close");
+  struct Run {
+    float tolerance;
+    int frames = 0;
+    double rms = 0;
+  } runs[2] = {{-1.0f}, {PrepOptions().frameTolerance}};
+  for (Run& run : runs) {
+    PrepOptions opt;
+    opt.outDir = dir;
+    opt.frameTolerance = run.tolerance;
+    PrepResult res;
+    PrepError err;
+    ASSERT_EQ(PrepBuild(opt, res, err), 0) << err.text;
+    ASSERT_EQ(PrepWriteAll(opt, res, err), 0) << err.text;
+    PrepSwLoaded sw;
+    ASSERT_EQ(PrepReadSwpm(dir, "t72_", sw, err), 0) << err.text;
+    run.frames = sw.frames;
+    auto flat = [&](const PrepSwRecord& r) {
+      return std::vector<uint32_t>(sw.indices.begin() + r.start, sw.indices.begin() + r.start + r.count);
+    };
+    const int quarter = sw.records.front().count / 3 / 4;
+    size_t best = 0;
+    for (size_t k = 0; k < sw.records.size(); ++k)
+      if (std::abs(sw.records[k].count / 3 - quarter) < std::abs(sw.records[best].count / 3 - quarter)) best = k;
+    double hausdorff = 0;
+    PrepSurfaceError(res.mesh.pos, flat(sw.records.front()), res.mesh.pos, flat(sw.records[best]), 5000, hausdorff,
+                     run.rms);
+  }
+  EXPECT_GT(runs[1].frames, runs[0].frames);
+  EXPECT_LT(runs[1].rms, 0.8 * runs[0].rms) << runs[1].rms << " vs " << runs[0].rms;
+  for (const char* n : kFiles) std::remove((dir + "/" + n).c_str());
+  // the command line refuses settings out of range and writes nothing
+  for (const char* bad : {"x", "0.25,0.004,0.5,1.5", "0.25,-1", "0.25,0,9"}) {
+    const int rc = std::system(
+        (std::string(LODPREP_EXE) + " --out " + dir + " --frame-close " + bad + " 2> /dev/null").c_str());
+    EXPECT_NE(rc, 0) << bad;
+    EXPECT_FALSE(Exists(dir + "/t72_s.txt")) << bad;
+  }
+  rmdir(dir.c_str());
+}
+
 std::string WriteText(const std::string& dir, const char* name, const char* text) {
   std::string path = dir + "/" + name;
   std::ofstream(path) << text;
