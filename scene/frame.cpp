@@ -112,8 +112,13 @@ void CMyApp::OnFrame() {
     GlInitSwapBuffers();
     ProfileStop(g_profSwapBuffers);
 
-    const float interval = static_cast<float>(static_cast<uint32_t>(m_curTick - m_lastFpsTick));
+    // The figures are rates over the same span as the frame rate: from the last update to
+    // the tick UpdateFps reads now, after this frame's draws have been counted. (Measuring
+    // to the start of this pass would leave this frame's time out, and the first update
+    // after a slow first frame would divide by no time at all.)
+    const uint32_t previousUpdate = m_lastFpsTick;
     if (UpdateFps()) {
+        const float interval = static_cast<float>(static_cast<uint32_t>(m_lastFpsTick - previousUpdate));
         if (m_consoleTrace && m_tanks.count > 0) {
             std::printf("%lu %f\r\n", static_cast<unsigned long>(m_curTick), m_tanks.payloadAt(0).lod);
             std::fflush(stdout);

@@ -13,6 +13,19 @@ bool PerspectiveExtents(float nearZ, float fov, int width, int height, FrustumEx
     return true;
 }
 
+Mat4 PerspectiveMatrix(float nearZ, float farZ, float fov, int width, int height) {
+    Mat4 p = identityMat4();
+    FrustumExtents e;
+    if (!PerspectiveExtents(nearZ, fov, width, height, &e)) return p;
+    p.m[0] = nearZ / e.x;
+    p.m[5] = nearZ / e.y;
+    p.m[10] = -(farZ + nearZ) / (farZ - nearZ);
+    p.m[11] = -1.0f;
+    p.m[14] = -2.0f * farZ * nearZ / (farZ - nearZ);
+    p.m[15] = 0.0f;
+    return p;
+}
+
 void SetPerspective(float nearZ, float farZ, float fov, int width, int height) {
     FrustumExtents e;
     if (!PerspectiveExtents(nearZ, fov, width, height, &e)) return;

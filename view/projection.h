@@ -26,6 +26,10 @@ struct FrustumExtents {
 // width of 0.
 bool PerspectiveExtents(float nearZ, float fov, int width, int height, FrustumExtents* out);
 
+// The matrix SetPerspective loads (the symmetric glFrustum of those extents), for code
+// that needs the projection without a GL context. The identity for a width of 0.
+Mat4 PerspectiveMatrix(float nearZ, float farZ, float fov, int width, int height);
+
 void SetPerspective(float nearZ, float farZ, float fov, int width, int height);
 
 void SetOverlayProjection(int width, int height);

@@ -31,17 +31,8 @@ constexpr int kTanks = 7000;
 // The frame's view-projection for the fly camera's start: glFrustum of the shell's
 // perspective (near 0.1, far 50, field of view 0.785) times the scene's model-view.
 Mat4 StartViewProjection(const Mat3& orientation, const Vec3& position) {
-  FrustumExtents e{};
-  PerspectiveExtents(0.1f, 0.785f, 700, 700, &e);
-  const float n = 0.1f, f = 50.0f;
-  Mat4 p{};
-  p.m[0] = n / e.x;
-  p.m[5] = n / e.y;
-  p.m[10] = -(f + n) / (f - n);
-  p.m[11] = -1.0f;
-  p.m[14] = -2.0f * f * n / (f - n);
   Mat4 out;
-  multiply(p, SceneModelView(orientation, identityMat3(), position), out);
+  multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700), SceneModelView(orientation, identityMat3(), position), out);
   return out;
 }
 

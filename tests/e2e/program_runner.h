@@ -19,11 +19,34 @@
 namespace e2e {
 
 struct Child {
-    pid_t pid = -1;
+    pid_t pid = -1;   // -1 once the child has been waited for
     int out = -1;
     std::string output;
     std::string dir;
 };
+
+// Kills and reaps the child when a test leaves early (a failed assertion), so no program
+// outlives its test and holds the test runner's output open.
+struct ChildReaper {
+    Child& child;
+    ~ChildReaper() {
+        if (child.pid <= 0) return;
+        kill(child.pid, SIGKILL);
+        waitpid(child.pid, nullptr, 0);
+        child.pid = -1;
+        if (child.out >= 0) close(child.out);
+    }
+};
+
+// Other tests open and close windows on the same server while a test walks the window
+// tree, so a window can vanish between two requests: such errors are ignored instead of
+// ending the test process (Xlib's default).
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+inline Display* OpenTestDisplay() {
+    XSetErrorHandler(IgnoreXError);
+    return XOpenDisplay(nullptr);
+}
 
 // Copies the build's model files that start with `prefix` into `dir`.
 inline bool CopyModelFiles(const char* prefix, const std::string& dir) {
@@ -92,15 +115,19 @@ inline int WaitExit(Child& c, int timeoutMs) {
         int status = 0;
         const pid_t r = waitpid(c.pid, &status, WNOHANG);
         if (r == c.pid) {
+            c.pid = -1;
             Drain(c);
             close(c.out);
+            c.out = -1;
             RemoveScratch(c.dir);
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         if (waited >= timeoutMs) {
             kill(c.pid, SIGKILL);
             waitpid(c.pid, &status, 0);
+            c.pid = -1;
             close(c.out);
+            c.out = -1;
             return -1;
         }
         usleep(10000);

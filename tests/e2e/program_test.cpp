@@ -24,9 +24,10 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.title; }
 class ProgramTest : public ::testing::TestWithParam<Program> {};
 
 TEST_P(ProgramTest, RunsShowsItsFrameRateAndClosesWithTheReport) {
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = OpenTestDisplay();
     ASSERT_NE(dpy, nullptr) << "needs an X display";
     Child c = Start(GetParam().path, nullptr, GetParam().modelPrefix);
+    ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
 
     const std::string title = GetParam().title;
@@ -58,6 +59,7 @@ TEST_P(ProgramTest, RunsShowsItsFrameRateAndClosesWithTheReport) {
 TEST_P(ProgramTest, WithoutAnXServerPrintsTheErrorLineAndExitsWithOne) {
     // A display number with no server behind it.
     Child c = Start(GetParam().path, ":59999", GetParam().modelPrefix);
+    ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(WaitExit(c, 20000), 1);
     EXPECT_EQ(c.output, "ERROR: cannot open display => failed to create render window\r\n");

@@ -115,9 +115,10 @@ int TextMisses(const Image& shot, const Mask& text) {
 }
 
 TEST(SwpmFrameTest, ShowsLitTanksGridAndStatisticsThenClosesWithTheReport) {
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = OpenTestDisplay();
     ASSERT_NE(dpy, nullptr) << "needs an X display";
     Child c = Start(SWPM_DEMO_PATH, nullptr, "t72_");
+    ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
 
     // The title carries the frame rate once the first second has been measured; by then
@@ -192,13 +193,14 @@ TEST(SwpmFrameTest, ShowsLitTanksGridAndStatisticsThenClosesWithTheReport) {
 }
 
 TEST(SwpmStartupTest, MissingModelFileEndsStartUpWithTheLoaderTextAfterTheWindowWasCreated) {
-    Display* dpy = XOpenDisplay(nullptr);
+    Display* dpy = OpenTestDisplay();
     ASSERT_NE(dpy, nullptr) << "needs an X display";
     // Top-level windows created from now on are reported to this connection.
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, False);
 
     Child c = Start(SWPM_DEMO_PATH, nullptr, nullptr);  // no model files
+    ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(WaitExit(c, 30000), 1);
     EXPECT_EQ(c.output, "ERROR: unable to open VB\r\n");  // no report after a failed start

@@ -1,3 +1,4 @@
+#include "scene/tank_matrix.h"
 #include "scene/tanks.h"
 
 #include <gtest/gtest.h>
@@ -215,25 +216,8 @@ TEST(UpdateTanks, DriftAndWrap) {
 
 // The frame's view-projection for the fly camera at its start place.
 Mat4 StartViewProjection(const Mat3& orientation, const Vec3& position) {
-    FrustumExtents e{};
-    PerspectiveExtents(0.1f, 0.785f, 700, 700, &e);
-    const float n = 0.1f, f = 50.0f;
-    Mat4 p{};
-    p.m[0] = n / e.x;
-    p.m[5] = n / e.y;
-    p.m[10] = -(f + n) / (f - n);
-    p.m[11] = -1.0f;
-    p.m[14] = -2.0f * f * n / (f - n);
-    Mat4 b = identityMat4();
-    b.m[12] = position.x;
-    b.m[13] = position.y;
-    b.m[14] = position.z;
-    Mat4 s = identityMat4();
-    s.m[0] = s.m[5] = s.m[10] = 5.0f;
-    Mat4 ob, obs, out;
-    multiply(toMat4(orientation), b, ob);
-    multiply(ob, s, obs);
-    multiply(p, obs, out);
+    Mat4 out;
+    multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700), SceneModelView(orientation, identityMat3(), position), out);
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/gl_test_context.h"
 
 namespace {
@@ -41,6 +43,10 @@ TEST(ProjectionGl, SetPerspectiveLoadsFrustumAndKeepsModelView) {
     EXPECT_NEAR(p[14], -2.0f * kFar * kNear / (kFar - kNear), 1e-5);
     EXPECT_EQ(p[11], -1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The same matrix without GL, for the tank update's view-projection.
+    const Mat4 m = PerspectiveMatrix(kNear, kFar, kFov, 1400, 700);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], p[i], 1e-5f * std::fabs(p[i]) + 1e-6f) << i;
 }
 
 TEST(ProjectionGl, ZeroWidthKeepsThePreviousProjection) {

@@ -1,0 +1,68 @@
+// The frame's once-per-second figures, with the real application on a real window and a
+// tick the test moves by hand.
+#include "shell/my_app.h"
+
+#include "platform/time.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+uint32_t g_tick = 500000;
+uint32_t FakeTick() { return g_tick; }
+
+// Draws frames whose duration the test decides, and stops after the first statistics update.
+class CStatisticsProbe : public CMyApp {
+public:
+    explicit CStatisticsProbe(std::initializer_list<uint32_t> frameMs) : m_frameDurations(frameMs) {}
+
+    int OnInit() override {
+        const int result = CMyApp::OnInit();
+        m_geomorphing = false;  // exactly one draw call per tank and frame
+        return result;
+    }
+    void OnFrame() override {
+        g_tick += m_frameDurations.begin()[m_framesDrawn < m_frameDurations.size() ? m_framesDrawn : 0];
+        const uint32_t before = m_lastFpsTick;
+        CMyApp::OnFrame();
+        ++m_framesDrawn;
+        if (m_lastFpsTick != before || m_framesDrawn >= 50) PlPostMessage(m_window, WM_APP_QUIT, 0, 0);
+    }
+
+    std::initializer_list<uint32_t> m_frameDurations;
+    size_t m_framesDrawn = 0;
+};
+
+struct Case {
+    std::initializer_list<uint32_t> frameMs;  // how long each frame takes
+    size_t frames;                            // frames in the first statistics interval
+    float intervalMs;                         // the span those frames cover
+};
+
+TEST(FrameStatistics, RatesCoverTheSameSpanAsTheFrameRate) {
+    ASSERT_EQ(chdir(LOD_MODEL_DIR), 0) << "the default model files are read from " << LOD_MODEL_DIR;
+    PlSetTickSource(FakeTick);
+    const Case cases[] = {
+        {{1500}, 1, 1500.0f},              // a slow first frame: no division by a zero interval
+        {{400, 400, 400}, 3, 1200.0f},     // the frame that ends the interval counts its own time
+    };
+    for (const Case& c : cases) {
+        CStatisticsProbe app(c.frameMs);
+        const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
+        ASSERT_EQ(app.Run(&settings, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+        ASSERT_EQ(app.m_framesDrawn, c.frames);
+        const float perSecond = 1000.0f / c.intervalMs;
+        EXPECT_FLOAT_EQ(app.m_shownFps, static_cast<float>(c.frames) * perSecond);
+        EXPECT_FLOAT_EQ(app.m_drawsPerSecond, 7000.0f * static_cast<float>(c.frames) * perSecond);
+        EXPECT_TRUE(std::isfinite(app.m_trianglesPerSecond));
+        EXPECT_GT(app.m_trianglesPerSecond, 0.0f);
+        EXPECT_EQ(app.m_drawCounter, 0);
+        EXPECT_EQ(app.m_indexAccumulator, 0.0);
+    }
+    PlSetTickSource(nullptr);
+}
+
+}  // namespace
