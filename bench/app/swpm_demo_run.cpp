@@ -4,12 +4,9 @@
 // default model files (run_swpm_demo.sh does, under a private X server).
 //
 // Each line shows the figures as the frame computes them (FPS, MTPS = triangles per
-// second / 1e6, DIP/s = draw calls per second). The frame measures its interval up to the
-// start of the pass that updates them, so the same counts over the whole time since the
-// last update follow in brackets. The summary averages the updates after the first, which
-// holds the start-up frame (every tank at full detail before the first tank update) and
-// whose interval, counted from the end of start-up to the start of the first pass, is
-// about 0 ms.
+// second / 1e6, DIP/s = draw calls per second), over the interval since the previous
+// update. The summary averages the updates after the first, which holds the start-up
+// frame (every tank at full detail before the first tank update).
 #include "platform/messages.h"
 #include "platform/time.h"
 #include "platform/window.h"
@@ -46,31 +43,23 @@ public:
             return;
         }
         const double n = m_seconds - 1;
-        std::printf("mean of updates 2..%d: FPS %.2f  MTPS %.3f  DIP/s %.0f  [over the whole intervals: MTPS %.3f  DIP/s %.0f]\n",
-                    m_seconds, m_sumFps / n, m_sumMtps / n, m_sumDips / n, m_sumWallMtps / n, m_sumWallDips / n);
+        std::printf("mean of updates 2..%d: FPS %.2f  MTPS %.3f  DIP/s %.0f\n", m_seconds, m_sumFps / n,
+                    m_sumMtps / n, m_sumDips / n);
     }
 
 private:
     void Report(uint32_t previousUpdate) {
         ++m_seconds;
-        const double interval = static_cast<uint32_t>(m_curTick - previousUpdate);   // the frame's own
-        const double elapsed = static_cast<uint32_t>(m_lastFpsTick - previousUpdate);  // to this update
-        const double scale = interval / elapsed;  // elapsed >= 1000 at an update
+        const double elapsed = static_cast<uint32_t>(m_lastFpsTick - previousUpdate);
         const double mtps = m_trianglesPerSecond * 1e-6;
         const double dips = m_drawsPerSecond;
-        std::printf("%6.1f s  FPS %6.2f  MTPS %8.3f  DIP/s %8.0f", static_cast<uint32_t>(m_lastFpsTick - m_startTick) * 0.001,
-                    m_shownFps, mtps, dips);
-        if (interval > 0)
-            std::printf("  [over %5.0f ms: MTPS %8.3f  DIP/s %8.0f]\n", elapsed, mtps * scale, dips * scale);
-        else  // the counts were divided by an interval of 0 ms
-            std::printf("  [over %5.0f ms: counts lost to the 0 ms interval]\n", elapsed);
+        std::printf("%6.1f s  FPS %6.2f  MTPS %8.3f  DIP/s %8.0f  (over %5.0f ms)\n",
+                    static_cast<uint32_t>(m_lastFpsTick - m_startTick) * 0.001, m_shownFps, mtps, dips, elapsed);
         std::fflush(stdout);
         if (m_seconds > 1) {
             m_sumFps += m_shownFps;
             m_sumMtps += mtps;
             m_sumDips += dips;
-            m_sumWallMtps += mtps * scale;
-            m_sumWallDips += dips * scale;
         }
     }
 
@@ -79,7 +68,7 @@ private:
     bool m_quitPosted = false;
     uint32_t m_startTick = 0;
     int m_seconds = 0;
-    double m_sumFps = 0, m_sumMtps = 0, m_sumDips = 0, m_sumWallMtps = 0, m_sumWallDips = 0;
+    double m_sumFps = 0, m_sumMtps = 0, m_sumDips = 0;
 };
 
 }  // namespace
