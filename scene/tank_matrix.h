@@ -42,8 +42,8 @@ inline Mat4 SceneModelView(const Mat3& orientation, const Mat3& rotation, const 
   b.m[14] = position.z;
   Mat4 scale = identityMat4();
   scale.m[0] = scale.m[5] = scale.m[10] = 5.0f;
-  Mat4 bs, mv;
-  multiply(b, scale, bs);
-  multiply(toMat4(orientation), bs, mv);
+  Mat4 ob, mv;
+  multiply(toMat4(orientation), b, ob);  // the view without the scale, as the tank update uses it
+  multiply(ob, scale, mv);
   return mv;
 }

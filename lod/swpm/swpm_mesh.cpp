@@ -265,17 +265,9 @@ int SwpmLoadFrom(SwpmMesh& mesh, const char* prefix, uint32_t usage, SwpmOpenFn 
   char path[kPathSize];
   mesh.errorText[0] = '\0';
 
-  // A model is loaded once; anything a previous load left behind is dropped.
-  std::free(mesh.vertices);
-  std::free(mesh.morphTargets);
-  std::free(mesh.indices);
-  mesh.vertices = nullptr;
-  mesh.morphTargets = nullptr;
-  mesh.indices = nullptr;
-  mesh.vertexCount = 0;
-  mesh.indexCount = 0;
-  mesh.records.release();
-  mesh.records.construct();
+  // A model is loaded once; anything a previous load left behind (arrays, records and
+  // buffer objects) is dropped first.
+  mesh.destroy();
 
   SequenceFrameList sFrames;
   SequenceFrameList eFrames;
@@ -383,7 +375,11 @@ int SwpmLoadFrom(SwpmMesh& mesh, const char* prefix, uint32_t usage, SwpmOpenFn 
       record.collapseFrom = -1;
       record.collapseTo = -1;
       record.frameStart = 1;
-      mesh.records.insertAfterCursor(record);
+      if (mesh.records.insertAfterCursor(record) != 0) {
+        SetError(mesh, "out of memory");
+        failed = true;
+        break;
+      }
 
       for (int32_t i = 0; i < sf.frameIndexCount; ++i) mesh.indices[offset++] = static_cast<uint16_t>(sf.frameIndices[i]);
       for (int32_t i = 0; i < ef.frameIndexCount; ++i) mesh.indices[offset++] = static_cast<uint16_t>(ef.frameIndices[i]);
@@ -408,7 +404,11 @@ int SwpmLoadFrom(SwpmMesh& mesh, const char* prefix, uint32_t usage, SwpmOpenFn 
         record.collapseFrom = s.collapseFrom;
         record.collapseTo = s.collapseTo;
         record.frameStart = 0;
-        mesh.records.insertAfterCursor(record);
+        if (mesh.records.insertAfterCursor(record) != 0) {
+          SetError(mesh, "out of memory");
+          failed = true;
+          break;
+        }
       }
     }
     if (failed) break;

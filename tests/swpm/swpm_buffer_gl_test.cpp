@@ -74,6 +74,17 @@ TEST_F(SwpmBuffers, HoldTheArraysAndDestroyTwiceIsHarmless) {
   // A fresh load after destroy works as the first one did.
   ASSERT_EQ(mesh.load(prefix_.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText;
   EXPECT_EQ(BufferBytes(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indexBuffer, ibBytes), Bytes(mesh.indices, ibBytes));
+
+  // Loading again without destroy releases the earlier buffer objects.
+  const GLuint earlier[3] = {mesh.vertexBuffer, mesh.morphBuffer, mesh.indexBuffer};
+  ASSERT_EQ(mesh.load(prefix_.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText;
+  auto isBuffer = reinterpret_cast<PFNGLISBUFFERARBPROC>(gpu::LookupProcAddress("glIsBufferARB"));
+  ASSERT_NE(isBuffer, nullptr);
+  const GLuint now[3] = {mesh.vertexBuffer, mesh.morphBuffer, mesh.indexBuffer};
+  for (GLuint name : earlier) {
+    const bool reused = name == now[0] || name == now[1] || name == now[2];
+    EXPECT_TRUE(reused || !isBuffer(name)) << "buffer " << name << " outlived its model";
+  }
   mesh.destroy();
 }
 
