@@ -109,6 +109,16 @@ int PlRenderArea::handle(int event) {
         PlNoteFocus(m_owner, true);
         return 1;
     case FL_UNFOCUS:
+        // Keys released while another window has the focus never reach this area, so the
+        // ones still held are released now, through the queue like real releases: the key
+        // state must not keep a movement key down (and a recording gets its key-up).
+        for (uint32_t vk = 0; vk < m_down.size(); ++vk) {
+            if (!m_down[vk]) continue;
+            uint32_t lp = 1 | KEY_LPARAM_WAS_DOWN | KEY_LPARAM_RELEASE;
+            if (m_extended[vk]) lp |= KEY_LPARAM_EXTENDED;
+            PlPostInput(PlMessage{m_owner, WM_KEYUP, vk, static_cast<LParam>(lp), PlTickMs(), 0});
+        }
+        m_down.reset();
         PlNoteFocus(m_owner, false);
         return 1;
     case FL_KEYDOWN: {
@@ -119,6 +129,7 @@ int PlRenderArea::handle(int event) {
         if (extended) lp |= KEY_LPARAM_EXTENDED;
         if (m_down[vk]) lp |= KEY_LPARAM_WAS_DOWN;   // auto-repeat
         m_down[vk] = true;
+        m_extended[vk] = extended;
         uint32_t ch = 0;
         const char* text = Fl::event_text();
         if (Fl::event_length() == 1 && static_cast<unsigned char>(text[0]) < 128) ch = static_cast<unsigned char>(text[0]);

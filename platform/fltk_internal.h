@@ -47,7 +47,8 @@ private:
     PlWindow m_owner;
     XVisualInfo m_visual;
     Colormap m_colormap;
-    std::bitset<256> m_down;   // keys pressed while the area had the focus
+    std::bitset<256> m_down;      // keys pressed while the area had the focus
+    std::bitset<256> m_extended;  // ... and whether each came from the extended block
 };
 
 struct PlToolkitWindow {

@@ -5,13 +5,63 @@
 
 #include <algorithm>
 #include <bitset>
-#include <deque>
 #include <vector>
 
 namespace {
 
+// The message queue: a ring that only ever grows, so steady input traffic allocates
+// nothing once the queue has been as long as it gets.
+class MessageRing {
+public:
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+    const PlMessage& operator[](size_t i) const { return m_slots[(m_head + i) % m_slots.size()]; }
+    void push_back(const PlMessage& m) {
+        grow();
+        m_slots[(m_head + m_count) % m_slots.size()] = m;
+        ++m_count;
+    }
+    // Queued ahead of everything else: taken next.
+    void push_front(const PlMessage& m) {
+        grow();
+        m_head = (m_head + m_slots.size() - 1) % m_slots.size();
+        m_slots[m_head] = m;
+        ++m_count;
+    }
+    PlMessage pop_front() {
+        const PlMessage m = m_slots[m_head];
+        m_head = (m_head + 1) % m_slots.size();
+        --m_count;
+        return m;
+    }
+    void clear() { m_head = m_count = 0; }
+    // Drops every message for which drop(message) is true, keeping the order of the rest.
+    template <class Pred>
+    void remove_if(Pred drop) {
+        size_t kept = 0;
+        for (size_t i = 0; i < m_count; ++i) {
+            const PlMessage m = (*this)[i];
+            if (!drop(m)) m_slots[(m_head + kept++) % m_slots.size()] = m;
+        }
+        m_count = kept;
+    }
+
+private:
+    void grow() {
+        if (m_count < m_slots.size()) return;
+        std::vector<PlMessage> larger(std::max<size_t>(64, m_slots.size() * 2));
+        for (size_t i = 0; i < m_count; ++i) larger[i] = (*this)[i];
+        m_slots.swap(larger);
+        m_head = 0;
+    }
+
+    std::vector<PlMessage> m_slots;
+    size_t m_head = 0;
+    size_t m_count = 0;
+};
+
 std::vector<PlWindow> g_windows;      // live windows
-std::deque<PlMessage> g_queue;
+MessageRing g_queue;
 std::bitset<256> g_keyDown;
 PlWindow g_focus = nullptr;
 PlWindow g_capture = nullptr;
@@ -65,9 +115,7 @@ void PlDestroyWindow(PlWindow window) {
     if (g_capture == w) g_capture = nullptr;
     if (w->toolkit) PlBackendDestroy(w);
     g_windows.erase(std::find(g_windows.begin(), g_windows.end(), w));
-    g_queue.erase(std::remove_if(g_queue.begin(), g_queue.end(),
-                                 [w](const PlMessage& m) { return m.window == w; }),
-                  g_queue.end());
+    g_queue.remove_if([w](const PlMessage& m) { return m.window == w; });
     delete w;
 }
 
@@ -149,8 +197,7 @@ LResult PlSendMessage(PlWindow window, uint32_t message, WParam wParam, LParam l
 bool PlPeekMessage(PlMessage* out) {
     if (g_queue.empty()) PlPumpEvents();
     if (g_queue.empty()) return false;
-    *out = g_queue.front();
-    g_queue.pop_front();
+    *out = g_queue.pop_front();
     if (out->message == WM_KEYDOWN || out->message == WM_KEYUP) {
         const WParam vk = out->wParam;
         if (vk < g_keyDown.size()) g_keyDown[vk] = out->message == WM_KEYDOWN;
@@ -159,8 +206,9 @@ bool PlPeekMessage(PlMessage* out) {
 }
 
 void PlTranslateMessage(const PlMessage& msg) {
-    if (msg.message == WM_KEYDOWN && msg.character != 0)
-        PlPostMessage(msg.window, WM_CHAR, msg.character, msg.lParam);
+    // The character is taken next, before any input that was already waiting.
+    if (msg.message == WM_KEYDOWN && msg.character != 0 && Live(msg.window))
+        g_queue.push_front(PlMessage{msg.window, WM_CHAR, msg.character, msg.lParam, PlTickMs(), 0});
 }
 
 LResult PlDispatchMessage(const PlMessage& msg) {
@@ -183,9 +231,11 @@ void PlSyntheticKey(uint32_t virtualKey, uint32_t flags) {
     const bool up = (flags & PL_KEY_UP) != 0;
     // The "was down" bit reflects the state as the queue will have left it so far.
     bool wasDown = PlIsKeyDown(virtualKey);
-    for (const PlMessage& m : g_queue)
+    for (size_t i = 0; i < g_queue.size(); ++i) {
+        const PlMessage& m = g_queue[i];
         if ((m.message == WM_KEYDOWN || m.message == WM_KEYUP) && m.wParam == virtualKey)
             wasDown = m.message == WM_KEYDOWN;
+    }
     uint32_t lp = 1;
     if (flags & PL_KEY_EXTENDED) lp |= KEY_LPARAM_EXTENDED;
     if (up || wasDown) lp |= KEY_LPARAM_WAS_DOWN;

@@ -6,6 +6,7 @@
 #include "platform/window.h"
 // Last: the X11 headers define macros (None, Bool) that clash with the test framework.
 #include "platform/native_x11.h"
+#include <X11/keysym.h>
 
 #include <vector>
 
@@ -94,6 +95,56 @@ TEST(Backend, SizeTitleAndCloseBecomeMessages) {
 
     PlDestroyWindow(w);
     EXPECT_FALSE(PlIsWindow(w));
+}
+
+// A movement key still held when the render area loses the keyboard focus is released
+// through the queue: its key-up arrives and the key state no longer holds it.
+TEST(Backend, KeysHeldWhenTheFocusLeavesAreReleased) {
+    ASSERT_TRUE(PlOpenDisplay()) << "needs an X display";
+    Display* dpy = PlX11Display();
+    g_seen.clear();
+    PlClearQueue();
+
+    PlWindowDesc desc;
+    desc.clientWidth = 64;
+    desc.clientHeight = 64;
+    desc.proc = Record;
+    PlWindow w = PlCreateWindow(desc);
+    ASSERT_NE(w, nullptr);
+    PlShowWindow(w, PL_SHOW_NORMAL);
+    XVisualInfo want{};
+    want.visualid = XVisualIDFromVisual(DefaultVisual(dpy, PlX11Screen()));
+    int n = 0;
+    XVisualInfo* vi = XGetVisualInfo(dpy, VisualIDMask, &want, &n);
+    ASSERT_NE(vi, nullptr);
+    ASSERT_TRUE(PlX11SetRenderVisual(w, *vi));
+    XFree(vi);
+    PlSetFocus(w);
+    PlPumpEvents();
+
+    // The Up arrow goes down in the render area, as the server would deliver it.
+    const ::Window drawable = PlX11RenderDrawable(w);
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = dpy;
+    e.xkey.window = drawable;
+    e.xkey.root = DefaultRootWindow(dpy);
+    e.xkey.same_screen = True;
+    e.xkey.keycode = XKeysymToKeycode(dpy, XK_Up);
+    XSendEvent(dpy, drawable, True, KeyPressMask, &e);
+    XFlush(dpy);
+    ASSERT_TRUE(PumpUntil(WM_KEYDOWN));
+    EXPECT_TRUE(PlIsKeyDown(VK_UP));
+
+    // The focus goes elsewhere before the key comes up (the release goes to that window).
+    PlSetFocus(nullptr);
+    EXPECT_TRUE(PumpUntil(WM_KEYUP));
+    EXPECT_FALSE(PlIsKeyDown(VK_UP));
+    int ups = 0;
+    for (const PlMessage& m : g_seen) ups += m.message == WM_KEYUP && m.wParam == VK_UP;
+    EXPECT_EQ(ups, 1);
+
+    PlDestroyWindow(w);
 }
 
 }  // namespace

@@ -114,12 +114,15 @@ TEST_F(QueueTest, ProcedureChainRunsInOrderOnSend) {
 
 TEST_F(QueueTest, TranslateQueuesTheTypedCharacterBehindTheKey) {
     PlSyntheticKey(VK_A, 0);
+    PlPostMessage(window, WM_COMMAND, 7, 0);  // already waiting when the key is translated
     PlMessage m;
     ASSERT_TRUE(PlPeekMessage(&m));
     PlTranslateMessage(m);
     ASSERT_TRUE(PlPeekMessage(&m));
-    EXPECT_EQ(m.message, WM_CHAR);
+    EXPECT_EQ(m.message, WM_CHAR) << "the character is taken before input already waiting";
     EXPECT_EQ(m.wParam, static_cast<WParam>('a'));
+    ASSERT_TRUE(PlPeekMessage(&m));
+    EXPECT_EQ(m.message, WM_COMMAND);
     PlSyntheticKey(VK_A, PL_KEY_UP);
     ASSERT_TRUE(PlPeekMessage(&m));
     PlTranslateMessage(m);
@@ -138,6 +141,27 @@ TEST_F(QueueTest, DestroyedWindowLosesItsQueuedMessagesAndSendsNothing) {
     EXPECT_EQ(m.window, window);
     EXPECT_FALSE(PlPeekMessage(&m));
     EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(QueueTest, KeepsOrderAcrossGrowthAndWrapAround) {
+    PlWindow other = PlCreateMessageWindow(Record);
+    WParam next = 0, taken = 0;
+    PlMessage m;
+    // Fill past the first capacity, take most, refill so the ring wraps, then drop one
+    // window's messages from the middle of a wrapped ring.
+    for (int i = 0; i < 100; ++i) PlPostMessage(i % 3 ? window : other, WM_COMMAND, next++, 0);
+    for (int i = 0; i < 90; ++i) {
+        ASSERT_TRUE(PlPeekMessage(&m));
+        EXPECT_EQ(m.wParam, taken++);
+    }
+    for (int i = 0; i < 150; ++i) PlPostMessage(i % 3 ? window : other, WM_COMMAND, next++, 0);
+    PlDestroyWindow(other);
+    while (PlPeekMessage(&m)) {
+        EXPECT_EQ(m.window, window);
+        EXPECT_GT(m.wParam + 1, taken) << "in posting order";
+        taken = m.wParam + 1;
+    }
+    EXPECT_EQ(taken, next) << "the last message, posted for the kept window, came out last";
 }
 
 TEST_F(QueueTest, FocusAndCaptureFollowDestroyedWindows) {
