@@ -44,6 +44,29 @@ bool PumpUntil(uint32_t message) {
     return Saw(message);
 }
 
+// A shown toolkit window whose render area uses the screen's default visual.
+PlWindow ShownWindowWithRenderArea(int width, int height) {
+    PlWindowDesc desc;
+    desc.clientWidth = width;
+    desc.clientHeight = height;
+    desc.proc = Record;
+    PlWindow w = PlCreateWindow(desc);
+    if (!w) return nullptr;
+    PlShowWindow(w, PL_SHOW_NORMAL);
+    Display* dpy = PlX11Display();
+    XVisualInfo want{};
+    want.visualid = XVisualIDFromVisual(DefaultVisual(dpy, PlX11Screen()));
+    int n = 0;
+    XVisualInfo* vi = XGetVisualInfo(dpy, VisualIDMask, &want, &n);
+    const bool ok = vi && PlX11SetRenderVisual(w, *vi);
+    if (vi) XFree(vi);
+    if (!ok) {
+        PlDestroyWindow(w);
+        return nullptr;
+    }
+    return w;
+}
+
 TEST(Backend, SizeTitleAndCloseBecomeMessages) {
     ASSERT_TRUE(PlOpenDisplay()) << "needs an X display";
     Display* dpy = PlX11Display();
@@ -105,20 +128,8 @@ TEST(Backend, KeysHeldWhenTheFocusLeavesAreReleased) {
     g_seen.clear();
     PlClearQueue();
 
-    PlWindowDesc desc;
-    desc.clientWidth = 64;
-    desc.clientHeight = 64;
-    desc.proc = Record;
-    PlWindow w = PlCreateWindow(desc);
+    PlWindow w = ShownWindowWithRenderArea(64, 64);
     ASSERT_NE(w, nullptr);
-    PlShowWindow(w, PL_SHOW_NORMAL);
-    XVisualInfo want{};
-    want.visualid = XVisualIDFromVisual(DefaultVisual(dpy, PlX11Screen()));
-    int n = 0;
-    XVisualInfo* vi = XGetVisualInfo(dpy, VisualIDMask, &want, &n);
-    ASSERT_NE(vi, nullptr);
-    ASSERT_TRUE(PlX11SetRenderVisual(w, *vi));
-    XFree(vi);
     PlSetFocus(w);
     PlPumpEvents();
 
