@@ -9,7 +9,9 @@ lod_start_xvfb() {
   fifo=$(mktemp -u /tmp/lod-xvfb.XXXXXX)
   mkfifo "$fifo" || return 1
   # -displayfd lets the server pick a free display number and tell us which one.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # -noreset: the server would otherwise reset whenever its last client leaves, and a
+  # client connecting during that reset is turned away.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   LOD_XVFB_PID=$!
   local num
   if ! read -r -t 20 num <"$fifo"; then
