@@ -10,11 +10,12 @@ dir="$LOD_ROOT/build"
 lod_configure_build "$dir"
 prog=swpm_demo; [ "${1:-}" = "dlod" ] && prog=dlod_demo
 if [ -z "${DISPLAY:-}" ]; then
-  echo "No DISPLAY set: starting a private Xvfb for the run."
+  echo "No DISPLAY set: starting a private Xvfb for the run (Ctrl-C stops it)."
   . "$LOD_ROOT/scripts/xvfb.sh"
   lod_start_xvfb
   trap lod_stop_xvfb EXIT
 fi
 mkdir -p "$dir/models"
 cd "$dir/models"
+echo "Starting $prog in $dir/models; it runs until its window is closed, then prints its profile."
 "$dir/programs/$prog"
