@@ -2,12 +2,10 @@
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "platform/dialogs.h"
 #include "platform/time.h"
 #include "scene/tanks.h"
 #include "shell/line_indices.h"
 #include "shell/main_loop.h"
-#include "shell/profile.h"
 #include "shell/startup_checks.h"
 #include "text/text.h"
 #include "view/camera.h"

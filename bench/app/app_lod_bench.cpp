@@ -101,6 +101,18 @@ Field& TheField() {
   return field;
 }
 
+// The field with every tank at its start state, or null (the benchmark then reports
+// why the model could not be loaded).
+Field* FreshField(benchmark::State& state) {
+  Field& f = TheField();
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return nullptr;
+  }
+  f.Reset();
+  return &f;
+}
+
 void Label(benchmark::State& state, Field& f) {
   state.SetLabel("default model, finest window " + std::to_string(f.mesh.records.payloadAt(0).count / 3) +
                  " triangles, " +
@@ -108,12 +120,9 @@ void Label(benchmark::State& state, Field& f) {
 }
 
 void BM_AdvanceMorph(benchmark::State& state) {
-  Field& f = TheField();
-  if (!f.error.empty()) {
-    state.SkipWithError(f.error.c_str());
-    return;
-  }
-  f.Reset();
+  Field* field = FreshField(state);
+  if (!field) return;
+  Field& f = *field;
   const float frameMs = static_cast<float>(state.range(0));
   double morphing = 0.0, indices = 0.0;
   for (auto _ : state) {
@@ -132,12 +141,9 @@ void BM_AdvanceMorph(benchmark::State& state) {
 BENCHMARK(BM_AdvanceMorph)->Arg(16)->Arg(250)->Unit(benchmark::kMicrosecond);
 
 void BM_FirstFrame(benchmark::State& state) {
-  Field& f = TheField();
-  if (!f.error.empty()) {
-    state.SkipWithError(f.error.c_str());
-    return;
-  }
-  f.Reset();
+  Field* field = FreshField(state);
+  if (!field) return;
+  Field& f = *field;
   const std::vector<TankInstance> fresh = f.Snapshot();
   double morphing = 0.0, indices = 0.0;
   for (auto _ : state) {
@@ -156,12 +162,9 @@ void BM_FirstFrame(benchmark::State& state) {
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_HoldWindow(benchmark::State& state) {
-  Field& f = TheField();
-  if (!f.error.empty()) {
-    state.SkipWithError(f.error.c_str());
-    return;
-  }
-  f.Reset();
+  Field* field = FreshField(state);
+  if (!field) return;
+  Field& f = *field;
   double indices = 0.0;
   for (auto _ : state) {
     for (TankList::NodeRef c = f.tanks.head; c.node; c = c.node->next) {
@@ -177,12 +180,9 @@ void BM_HoldWindow(benchmark::State& state) {
 BENCHMARK(BM_HoldWindow)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameCpu(benchmark::State& state) {
-  Field& f = TheField();
-  if (!f.error.empty()) {
-    state.SkipWithError(f.error.c_str());
-    return;
-  }
-  f.Reset();
+  Field* field = FreshField(state);
+  if (!field) return;
+  Field& f = *field;
   const float frameMs = static_cast<float>(state.range(0));
   for (auto _ : state) {
     float sink = 0.0f;
