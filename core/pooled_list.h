@@ -247,3 +247,6 @@ struct PooledList {
     return lastBlock;
   }
 };
+
+// Nodes per block of the tank field, in either build.
+constexpr int TANKS_PER_BLOCK = 16384;

@@ -2,7 +2,7 @@
 
 #include <GL/glx.h>
 
-#include "shell/extension_string.h"
+#include "gpu/extension_string.h"
 
 namespace gpu {
 

@@ -1,4 +1,4 @@
 // dlod_demo: the discrete level-of-detail benchmark.
-#include "shell/entry.h"
+#include "app/entry.h"
 
 int main() { return ProgramEntry(); }

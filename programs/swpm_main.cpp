@@ -1,4 +1,4 @@
 // swpm_demo: the sliding-window progressive mesh benchmark.
-#include "shell/entry.h"
+#include "app/entry.h"
 
 int main() { return ProgramEntry(); }

@@ -3,38 +3,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/profile.h"
 
-void CreateTanks(TankList& tanks, int32_t count, int32_t* rows, int32_t* columns, float* cellSize) {
-    tanks.reset();
-    if (count <= 0) {
-        // No grid: √N and N / columns would have no meaning.
-        *rows = 0;
-        *columns = 0;
-        return;
-    }
+bool TankGridFor(int32_t count, TankGrid* grid) {
+    if (count <= 0) return false;
     const double epsilon = static_cast<double>(0.00001f);
     const float root = std::sqrt(static_cast<float>(count));
-    *columns = static_cast<int32_t>(std::floor(static_cast<double>(root) - epsilon)) + 1;
-    *cellSize = 0.2f / static_cast<float>(*columns);
-    const float perColumn = static_cast<float>(count) / static_cast<float>(*columns);
-    *rows = static_cast<int32_t>(std::floor(static_cast<double>(perColumn) - epsilon)) + 1;
-    const float dx = 2.0f / static_cast<float>(*rows);
-    const float dy = 2.0f / static_cast<float>(*columns);
-
-    TankInstance tank = TankTemplate();
-    tank.x = dx * 0.5f - 1.0f;
-    for (int32_t i = 0; i < *rows; ++i) {
-        tank.y = dy * 0.5f - 1.0f;
-        for (int32_t j = 0; j < *columns; ++j) {
-            if (tanks.count >= count) return;
-            PrepareTankCopy(&tank);
-            // Out of memory: the field stays as large as it could be made.
-            if (tanks.insertAfterCursor(tank) != 0) return;
-            tank.y = tank.y + dy;
-        }
-        tank.x = tank.x + dx;
-    }
+    grid->columns = static_cast<int32_t>(std::floor(static_cast<double>(root) - epsilon)) + 1;
+    grid->cellSize = 0.2f / static_cast<float>(grid->columns);
+    const float perColumn = static_cast<float>(count) / static_cast<float>(grid->columns);
+    grid->rows = static_cast<int32_t>(std::floor(static_cast<double>(perColumn) - epsilon)) + 1;
+    grid->dx = 2.0f / static_cast<float>(grid->rows);
+    grid->dy = 2.0f / static_cast<float>(grid->columns);
+    return true;
 }
 
 namespace {
@@ -70,10 +50,11 @@ float CurveLod(float proj, const CurveParameters& curve) {
     return lod;
 }
 
-void UpdateTanks(TankList& tanks, Mat4 viewProjection, const Mat3& orientation, const Mat3& rotation,
-                 const Vec3& position, float cellSize, const CurveParameters& curve, float frameMs,
-                 int windowWidth) {
-    ProfileStart(g_profUpdateTanks);
+TankUpdateFrame TankUpdateBegin(const Mat4& viewProjection, const Mat3& orientation, const Mat3& rotation,
+                                const Vec3& position, float cellSize, const CurveParameters& curve, float frameMs,
+                                int windowWidth) {
+    TankUpdateFrame f;
+    f.viewProjection = viewProjection;
     const float h = cellSize * 0.5f;
     Mat4 b = toMat4(rotation);
     b.m[12] = position.x;
@@ -82,21 +63,22 @@ void UpdateTanks(TankList& tanks, Mat4 viewProjection, const Mat3& orientation, 
     Mat4 view;
     multiply(toMat4(orientation), b, view);
     // Half a cell along row 0 of the view: the eye's x axis in world axes.
-    const float ox = h * view.m[0], oy = h * view.m[4], oz = h * view.m[8];
-    const float width = static_cast<float>(windowWidth);
-    const float step = frameMs * 0.01f / 1000.0f;
+    f.ox = h * view.m[0];
+    f.oy = h * view.m[4];
+    f.oz = h * view.m[8];
+    f.width = static_cast<float>(windowWidth);
+    f.step = frameMs * 0.01f / 1000.0f;
+    f.curve = curve;
+    return f;
+}
 
-    for (tanks.cursor = tanks.head; tanks.cursor.node; tanks.cursor = tanks.cursor.node->next) {
-        TankInstance& t = tanks.cursor.node->payload;
-        t.y = t.y - step;
-        if (std::fabs(t.y) > 1.0f) t.y = t.y + 2.0f;
-
-        float s1, s2;
-        if (ProjectX(viewProjection, t.x + ox, t.y + oy, oz, width, &s1) &&
-            ProjectX(viewProjection, t.x, t.y, 0.0f, width, &s2))
-            t.lod = CurveLod(s1 - s2, curve);
-        else
-            t.lod = 0.0f;
-    }
-    ProfileStop(g_profUpdateTanks);
+void TankUpdateOne(const TankUpdateFrame& f, float* x, float* y, float* lod) {
+    *y = *y - f.step;
+    if (std::fabs(*y) > 1.0f) *y = *y + 2.0f;
+    float s1, s2;
+    if (ProjectX(f.viewProjection, *x + f.ox, *y + f.oy, f.oz, f.width, &s1) &&
+        ProjectX(f.viewProjection, *x, *y, 0.0f, f.width, &s2))
+        *lod = CurveLod(s1 - s2, f.curve);
+    else
+        *lod = 0.0f;
 }

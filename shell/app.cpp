@@ -1,7 +1,7 @@
 #include "shell/app.h"
 
 #include "platform/time.h"
-#include "shell/extension_string.h"
+#include "gpu/extension_string.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/projection.h"

@@ -19,7 +19,7 @@
 
 #include "lod/swpm/swpm_lod.h"
 #include "lod/swpm/swpm_mesh.h"
-#include "scene/tank_matrix.h"
+#include "view/tank_matrix.h"
 #include "scene/tanks.h"
 #include "view/camera.h"
 #include "view/projection.h"
@@ -60,7 +60,7 @@ struct Field {
 
   // The field as OnInit leaves it, after the first frame's tank update.
   void Reset() {
-    CreateTanks(tanks, kTanks, &rows, &columns, &cellSize);
+    CreateTanks(tanks, kTanks, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
     tankBase = TankBaseMatrix(mesh.boundsMin, mesh.boundsMax, cellSize);
     Update(0.0f);
   }

@@ -11,8 +11,8 @@
 #include "platform/time.h"
 #include "platform/window.h"
 #include "shell/app.h"
-#include "shell/my_app.h"
-#include "shell/profile.h"
+#include "app/my_app.h"
+#include "profile/profile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/pooled_list.h"
-#include "shell/profile.h"
+#include "profile/profile.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // seen from the fly camera's start place through the 700 x 700 perspective.
 #include <benchmark/benchmark.h>
 
-#include "scene/tank_matrix.h"
+#include "view/tank_matrix.h"
+#include "lod/swpm/swpm_tank.h"
 #include "scene/tanks.h"
 #include "view/camera.h"
 #include "view/projection.h"
@@ -19,7 +20,7 @@ void BM_UpdateTanks(benchmark::State& state) {
     TankList tanks;
     int32_t rows = 0, columns = 0;
     float cellSize = 0.0f;
-    CreateTanks(tanks, static_cast<int32_t>(state.range(0)), &rows, &columns, &cellSize);
+    CreateTanks(tanks, static_cast<int32_t>(state.range(0)), &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
     const Mat3 orientation = FlyOrientation(1.2063959f, -0.37939733f);
     const Vec3 position{4.754326f, 4.910932f, -0.11114421f};
     const Mat4 m = ViewProjection(orientation, position);
@@ -39,7 +40,7 @@ void BM_CreateTanks(benchmark::State& state) {
     int32_t rows = 0, columns = 0;
     float cellSize = 0.0f;
     for (auto _ : state) {
-        CreateTanks(tanks, 7000, &rows, &columns, &cellSize);
+        CreateTanks(tanks, 7000, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
         benchmark::DoNotOptimize(tanks.count);
     }
 }

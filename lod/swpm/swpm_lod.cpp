@@ -8,8 +8,8 @@
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "scene/tank_matrix.h"
-#include "shell/profile.h"
+#include "view/tank_matrix.h"
+#include "profile/profile.h"
 
 namespace {
 

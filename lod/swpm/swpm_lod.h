@@ -23,7 +23,7 @@
 
 #include "core/math.h"
 #include "lod/swpm/swpm_mesh.h"
-#include "scene/tank_instance.h"
+#include "lod/swpm/swpm_tank.h"
 
 bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records);
 bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frameMs);

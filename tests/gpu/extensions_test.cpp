@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/extension_string.h"
+#include "gpu/extension_string.h"
 
 namespace {
 

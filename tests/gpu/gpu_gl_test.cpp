@@ -6,7 +6,7 @@
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "shell/extension_string.h"
+#include "gpu/extension_string.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {

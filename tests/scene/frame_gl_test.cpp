@@ -1,6 +1,6 @@
 // The frame's once-per-second figures, with the real application on a real window and a
 // tick the test moves by hand.
-#include "shell/my_app.h"
+#include "app/my_app.h"
 
 #include "platform/time.h"
 

@@ -1,4 +1,5 @@
-#include "scene/tank_matrix.h"
+#include "view/tank_matrix.h"
+#include "lod/swpm/swpm_tank.h"
 #include "scene/tanks.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "shell/profile.h"
+#include "profile/profile.h"
 #include "view/camera.h"
 #include "view/projection.h"
 
@@ -24,7 +25,7 @@ struct Field {
     TankList list;
     int32_t rows = -7, columns = -7;
     float cellSize = -7.0f;
-    void create(int32_t n) { CreateTanks(list, n, &rows, &columns, &cellSize); }
+    void create(int32_t n) { CreateTanks(list, n, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy); }
 };
 
 TEST(CreateTanks, GridSizes) {

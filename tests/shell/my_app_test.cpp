@@ -1,5 +1,5 @@
 // The keyboard half of the benchmark application's message handling and its loop's exit.
-#include "shell/my_app.h"
+#include "app/my_app.h"
 
 #include "platform/window.h"
 

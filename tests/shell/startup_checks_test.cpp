@@ -1,9 +1,9 @@
 // Start-up pieces of the benchmark: the driver-vendor warning, the wireframe line indices,
 // and the once-per-second figures of the frame.
 #include "platform/dialogs.h"
-#include "scene/frame_stats.h"
+#include "app/frame_stats.h"
 #include "shell/app.h"
-#include "shell/line_indices.h"
+#include "scene/line_indices.h"
 #include "shell/startup_checks.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "shell/entry.h"
+#include "app/entry.h"
 
-#include "shell/my_app.h"
-#include "shell/profile.h"
+#include "app/my_app.h"
+#include "profile/profile.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // The benchmark application. One source, compiled once per program: LOD_SWPM builds the
 // sliding-window program, LOD_DLOD the discrete-level one. The two differ in the model,
-// its level-of-detail passes and the title; the build's part lives in programs/ (the
+// its level-of-detail passes and the title; the build's part lives in app/<build>_app.cpp (the
 // hooks under "Build-specific" below).
 //
 // Start-up (OnInit) checks the driver, binds the GL extensions, creates the five vertex
@@ -11,11 +11,11 @@
 //
 // The main loop never waits: each pass steps the demo player, drains the message queue,
 // measures the pass time, moves the fly camera by the held keys while the render window
-// has the keyboard focus, and draws a frame (OnFrame, scene/frame.cpp).
+// has the keyboard focus, and draws a frame (OnFrame, app/frame.cpp).
 #pragma once
 
 #include "core/math.h"
-#include "scene/tank_instance.h"
+#include "lod/swpm/swpm_tank.h"
 #include "shell/app.h"
 
 #include <cstdint>
@@ -97,7 +97,7 @@ protected:
     virtual bool IsDemoPlaying() const { return false; }
 
 private:
-    // Build-specific (programs/*_app.cpp).
+    // Build-specific (app/swpm_app.cpp, app/dlod_app.cpp).
     // Loads the model; on failure the loader's text is the application error text.
     int LoadModel();
     void ReleaseModel();

@@ -1,10 +1,9 @@
-// One tank of the field, and the list that holds the field.
+// One tank of the sliding-window build's field, and the list that holds the field.
 //
-// The record is the sliding-window build's: position and λ, which the tank
-// update owns, plus the window-transition state that the level-of-detail step
-// keeps per tank. A build with another level-of-detail technique provides its
-// own TankInstance here (selected at compile time) together with the two
-// helpers below, which are the only places that know the record's start state.
+// The record holds position and λ, which the shared tank update (scene/tanks.h)
+// owns, plus the window-transition state that the level-of-detail step keeps per
+// tank. TankTemplate and PrepareTankCopy are the only places that know the
+// record's start state; the field's creation takes them as arguments.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +39,4 @@ inline TankInstance TankTemplate() {
 // Set on the template just before each copy is appended.
 inline void PrepareTankCopy(TankInstance* t) { t->morphRate = 0.0025f; }
 
-constexpr int TANKS_PER_BLOCK = 16384;
 using TankList = PooledList<TankInstance, TANKS_PER_BLOCK>;

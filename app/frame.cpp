@@ -2,14 +2,14 @@
 // tank at its level of detail, the ground grid, the statistics text), then the tank
 // update for the next frame, the buffer swap and the once-per-second figures.
 // Compiled into each program with the application (it is CMyApp::OnFrame).
-#include "shell/my_app.h"
+#include "app/my_app.h"
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "scene/frame_stats.h"
-#include "scene/tank_matrix.h"
+#include "app/frame_stats.h"
+#include "view/tank_matrix.h"
 #include "shell/glinit.h"
-#include "shell/profile.h"
+#include "profile/profile.h"
 #include "text/text.h"
 #include "view/projection.h"
 

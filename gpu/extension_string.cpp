@@ -1,4 +1,4 @@
-#include "shell/extension_string.h"
+#include "gpu/extension_string.h"
 
 #include <GL/gl.h>
 #include <cstring>

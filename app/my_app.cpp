@@ -1,10 +1,10 @@
-#include "shell/my_app.h"
+#include "app/my_app.h"
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
 #include "platform/time.h"
 #include "scene/tanks.h"
-#include "shell/line_indices.h"
+#include "scene/line_indices.h"
 #include "shell/main_loop.h"
 #include "shell/startup_checks.h"
 #include "text/text.h"
@@ -186,7 +186,8 @@ void CMyApp::SetCameraValue(int index, float value) {
     }
 }
 
-void CMyApp::CreateTanks(int32_t count) { ::CreateTanks(m_tanks, count, &m_tankRows, &m_tankColumns, &m_cellSize); }
+void CMyApp::CreateTanks(int32_t count) { ::CreateTanks(m_tanks, count, &m_tankRows, &m_tankColumns, &m_cellSize, TankTemplate(), PrepareTankCopy);
+}
 
 void CMyApp::UpdateTanks(Mat4 viewProjection) {
     const CurveParameters curve{m_alpha, m_beta, m_gamma, m_eta, m_omega};

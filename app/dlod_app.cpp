@@ -1,7 +1,7 @@
 // The discrete-level program's part of the benchmark application. Its model files and
 // level-of-detail passes are not part of this build yet: the program starts without a
 // model and draws the ground grid and the statistics, with no tanks on screen.
-#include "shell/my_app.h"
+#include "app/my_app.h"
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"

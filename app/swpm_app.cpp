@@ -1,6 +1,6 @@
 // The sliding-window program's part of the benchmark application: its model, loaded
 // from the "t72_" files, and its level-of-detail passes.
-#include "shell/my_app.h"
+#include "app/my_app.h"
 
 #include "lod/swpm/swpm_lod.h"
 
