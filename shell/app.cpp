@@ -1,5 +1,6 @@
 #include "shell/app.h"
 
+#include "core/error_text.h"
 #include "platform/time.h"
 #include "gpu/extension_string.h"
 #include "view/camera.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-char g_errorText[1024] = "";
+ErrorText<1024> g_errorText;
 
 const char* GlText(GLenum name) {
     const GLubyte* s = glGetString(name);
@@ -23,12 +24,12 @@ const char* GlText(GLenum name) {
 
 }  // namespace
 
-const char* GetErrorText() { return g_errorText[0] ? g_errorText : nullptr; }
+const char* GetErrorText() { return g_errorText.get(); }
 
 void SetErrorText(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(g_errorText, sizeof g_errorText, format, args);
+    g_errorText.setV(format, args);
     va_end(args);
 }
 

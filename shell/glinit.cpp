@@ -2,6 +2,7 @@
 // configurations as pixel formats, a legacy GLX context, and display modes through XRandR.
 #include "shell/glinit.h"
 
+#include "core/error_text.h"
 #include "platform/native_x11.h"
 
 #include <GL/gl.h>
@@ -17,7 +18,7 @@ namespace {
 
 struct ModuleState {
     GlInitWindow window{};
-    char error[512] = "";
+    ErrorText<512> error;
     PlWindowProc chained = nullptr;
     PlWindowProc previousProc = nullptr;   // of an adopted window
     bool ready = false;
@@ -45,7 +46,7 @@ bool g_modeChanged = false;
 void SetError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(g.error, sizeof g.error, format, args);
+    g.error.setV(format, args);
     va_end(args);
 }
 
@@ -101,7 +102,7 @@ int ChoosePixelFormat(const GlInitSettings& request) {
     const bool accelerated = RendererAccelerated(dpy, screen);
     std::vector<PixelFormatDescriptor> formats;
     for (int i = 0; i < count; ++i) formats.push_back(Describe(dpy, configs[i], accelerated));
-    const int chosen = GlInitChooseFormat(formats.data(), count, request, g.error, sizeof g.error);
+    const int chosen = GlInitChooseFormat(formats.data(), count, request, g.error.text, sizeof g.error.text);
     if (chosen < 0) {
         if (configs) XFree(configs);
         return 1;
@@ -115,7 +116,7 @@ int ChoosePixelFormat(const GlInitSettings& request) {
     const bool set = visual && PlX11SetRenderVisual(g.window.window, *visual);
     if (visual) XFree(visual);
     if (!set) {
-        GlInitFormatSetError(format, g.error, sizeof g.error);
+        GlInitFormatSetError(format, g.error.text, sizeof g.error.text);
         return 1;
     }
     g.window.pixelFormat = format;
@@ -320,7 +321,7 @@ int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscre
 }  // namespace
 
 int GlInitCreateWindow(PlWindow existing, PlWindowProc appProc, const GlInitSettings* settings) {
-    g.error[0] = '\0';
+    g.error.clear();
     g.chained = nullptr;
     g.ready = false;
     g.window = GlInitWindow{};
@@ -379,7 +380,7 @@ void GlInitDestroyWindow() {
 
 const GlInitWindow* GlInitGetWindow() { return &g.window; }
 
-const char* GlInitGetError() { return g.error[0] ? g.error : nullptr; }
+const char* GlInitGetError() { return g.error.get(); }
 
 void GlInitSwapBuffers() {
     if (g.ready)

@@ -1,6 +1,8 @@
 // The only file that talks to FreeType and fontconfig.
 #include "text/font_raster.h"
 
+#include "core/error_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -38,7 +40,7 @@ void SetError(char* error, size_t size, const char* format, ...) {
   if (error == nullptr || size == 0) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(error, size, format, args);
+  ErrorTextFormatV(error, size, format, args);
   va_end(args);
 }
 

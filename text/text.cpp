@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include "core/error_text.h"
 #include "core/pooled_list.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct TextState {
   TextQuadSink sink = nullptr;
   void* sinkUser = nullptr;
   char format[kFormatBufferSize] = {};
-  char error[kErrorSize] = {};
+  ErrorText<kErrorSize> error;
 };
 TextState g_text;
 
@@ -36,7 +37,7 @@ void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(g_text.error, sizeof(g_text.error), format, args);
+  g_text.error.setV(format, args);
   va_end(args);
 }
 
@@ -66,7 +67,7 @@ int TextInit() {
     Font* font = TextCreateFont(nullptr, nullptr);
     if (font == nullptr) {
       char old[kErrorSize];
-      std::memcpy(old, g_text.error, sizeof(old));
+      std::memcpy(old, g_text.error.text, sizeof(old));
       SetError("%s <- unable to create default font", old);
       return 1;
     }
@@ -116,7 +117,7 @@ Font* TextCreateFont(const FontDesc* desc, const char* characterSet) {
   std::strncpy(font->characterSet, characterSet, sizeof(font->characterSet) - 1);
   font->characterSet[sizeof(font->characterSet) - 1] = '\0';
 
-  if (BuildFontAtlas(font, image, g_text.error, sizeof(g_text.error)) != 0) {
+  if (BuildFontAtlas(font, image, g_text.error.text, sizeof(g_text.error.text)) != 0) {
     std::free(image);
     RemoveCursorFont();
     return nullptr;
@@ -212,7 +213,7 @@ void TextPrintf(const char* format, ...) {
   glEnd();
 }
 
-const char* TextGetErrorText() { return g_text.error[0] != '\0' ? g_text.error : nullptr; }
+const char* TextGetErrorText() { return g_text.error.get(); }
 
 int TextGetReferenceCount() { return g_text.references; }
 Font* TextGetCurrentFont() { return g_text.current; }
