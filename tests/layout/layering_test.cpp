@@ -1,0 +1,90 @@
+// The folders include each other in one direction only: a file may include headers of
+// its own folder and of folders of a lower rank, never of its own rank or above. A new
+// folder has to be placed in the table before its files pass; the table may name folders
+// that do not exist yet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, int>& Ranks() {
+    static const std::map<std::string, int> ranks = {
+        {"core", 0},                                                     // math, lists, error text
+        {"platform", 1},                                                 // the operating-system stand-in
+        {"profile", 2},                                                  // counters and report
+        {"gpu", 3},      {"view", 3},       {"text", 3},  {"image", 3},  // GL building blocks
+        {"shell", 4},    {"lod/format", 4},                              // viewer shell; model files
+        {"lod/swpm", 5}, {"lod/dlod", 5},                                // level-of-detail techniques
+        {"scene", 6},    {"demo", 6},       {"panel", 6}, {"resources", 6}, {"app", 7},  // the benchmark application
+        {"programs", 8}, {"tools", 8},
+    };
+    return ranks;
+}
+
+// The table folder a relative path lies in (the longest matching prefix), or "".
+std::string FolderOf(const std::string& path) {
+    std::string best;
+    for (const auto& entry : Ranks()) {
+        const std::string& folder = entry.first;
+        if (path.compare(0, folder.size() + 1, folder + "/") == 0 && folder.size() > best.size()) best = folder;
+    }
+    return best;
+}
+
+bool IsSource(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    return ext == ".h" || ext == ".cpp";
+}
+
+}  // namespace
+
+TEST(Layering, FolderTableMatchesTheSourceTree) {
+    const fs::path root = LOD_SOURCE_DIR;
+    // Every source folder outside tests/ and bench/ is placed in the table.
+    for (const auto& top : fs::directory_iterator(root)) {
+        if (!top.is_directory()) continue;
+        const std::string name = top.path().filename().string();
+        if (name == "tests" || name == "bench" || name[0] == '.' || name.rfind("build", 0) == 0) continue;
+        for (const auto& f : fs::recursive_directory_iterator(top.path())) {
+            if (!f.is_regular_file() || !IsSource(f.path())) continue;
+            const std::string rel = fs::relative(f.path(), root).generic_string();
+            EXPECT_NE(FolderOf(rel), "") << rel << " lies in a folder the layering table does not place";
+        }
+    }
+}
+
+TEST(Layering, NoFolderIncludesItsOwnRankOrAbove) {
+    const fs::path root = LOD_SOURCE_DIR;
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<std::string> forbidden;
+    int edges = 0;
+    for (const auto& entry : Ranks()) {
+        const std::string& folder = entry.first;
+        if (!fs::is_directory(root / folder)) continue;  // a place kept for a folder still to come
+        for (const auto& f : fs::recursive_directory_iterator(root / folder)) {
+            if (!f.is_regular_file() || !IsSource(f.path())) continue;
+            const std::string rel = fs::relative(f.path(), root).generic_string();
+            if (FolderOf(rel) != folder) continue;  // a deeper table folder judges its own files
+            std::ifstream in(f.path());
+            std::string line;
+            std::smatch m;
+            while (std::getline(in, line)) {
+                if (!std::regex_search(line, m, include)) continue;
+                const std::string target = FolderOf(m[1].str());
+                if (target.empty() || target == folder) continue;
+                ++edges;
+                if (Ranks().at(target) >= Ranks().at(folder)) forbidden.push_back(rel + " includes " + m[1].str());
+            }
+        }
+    }
+    EXPECT_GT(edges, 50) << "the scan found almost no include between folders; is it reading the tree?";
+    for (const std::string& f : forbidden) ADD_FAILURE() << f;
+}
