@@ -134,12 +134,9 @@ TEST(Math, Mat4MultiplyIsColumnMajor) {
   Mat4 a, b;
   for (int k = 0; k < 16; ++k) { a.m[k] = float(k + 1); b.m[k] = float(16 - k); }
   multiply(a, b, out);
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float e = 0;
-      for (int k = 0; k < 4; ++k) e += a.m[4 * k + i] * b.m[4 * j + k];
-      EXPECT_FLOAT_EQ(out.m[4 * j + i], e);
-    }
+  // Worked by hand: element (0,0) = 1·16 + 5·15 + 9·14 + 13·13 = 386.
+  const float expected[16] = {386, 444, 502, 560, 274, 316, 358, 400, 162, 188, 214, 240, 50, 60, 70, 80};
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(out.m[k], expected[k]) << k;
 }
 
 TEST(Math, ToMat4) {
