@@ -1,0 +1,113 @@
+// lodsummary: turns the folders of a benchmark run into results.csv, summary.json and the
+// table printed at the end of the run.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/summary/summary.h"
+#include "tools/summary/summary_write.h"
+
+namespace {
+
+void Usage(FILE* f) {
+    std::fprintf(f,
+                 "usage: lodsummary [--out DIR] [--baseline LABEL] LABEL=FOLDER...\n"
+                 "Reads each FOLDER's results.txt (the program's results lines), report.txt (its\n"
+                 "standard output with the closing profile report) and status.txt (one line: how\n"
+                 "the run of that program ended), writes DIR/results.csv and DIR/summary.json and\n"
+                 "prints the summary table.\n"
+                 "\n"
+                 "  --out DIR         where the two files go (default: current directory)\n"
+                 "  --baseline LABEL  the row the speed-ups are taken over (default \"full detail\")\n"
+                 "\n"
+                 "Exit status: 0 done, 1 a file could not be written, 2 bad arguments, 3 a results\n"
+                 "file could not be read (the files are written all the same).\n");
+}
+
+// The whole file, or false when it cannot be opened.
+bool ReadWhole(const std::string& path, std::string& out) {
+    out.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return true;
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Reads one program's folder; false when its results.txt exists but cannot be read.
+bool LoadProgram(const std::string& label, const std::string& folder, SummaryProgram& p) {
+    p.name = label;
+    std::string text;
+    if (ReadWhole(folder + "/status.txt", text)) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        p.status = text.substr(0, text.find('\n'));
+    }
+    bool readable = true;
+    if (!ReadWhole(folder + "/results.txt", text)) {
+        p.resultsError = "no results.txt";
+    } else {
+        SummaryError error;
+        if (SummaryParseResults(text, p.lines, &p.droppedPartial, error) != 0) {
+            p.resultsError = std::string("results.txt: ") + error.get();
+            p.lines.clear();
+            readable = false;
+        }
+    }
+    if (ReadWhole(folder + "/report.txt", text)) p.hasReport = SummaryParseReport(text, p.report) == 0;
+    if (p.status.empty()) p.status = p.lines.empty() ? "no results" : "ok";
+    SummaryCompute(p);
+    return readable;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string outDir = ".", baseline = "full detail";
+    std::vector<SummaryProgram> programs;
+    bool allReadable = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            Usage(stdout);
+            return 0;
+        }
+        if ((a == "--out" || a == "--baseline") && i + 1 < argc) {
+            (a == "--out" ? outDir : baseline) = argv[++i];
+            continue;
+        }
+        const size_t eq = a.find('=');
+        if (a.empty() || a[0] == '-' || eq == std::string::npos || eq == 0 || eq + 1 == a.size()) {
+            std::fprintf(stderr, "lodsummary: unexpected argument \"%s\"\n", a.c_str());
+            Usage(stderr);
+            return 2;
+        }
+        SummaryProgram p;
+        allReadable = LoadProgram(a.substr(0, eq), a.substr(eq + 1), p) && allReadable;
+        programs.push_back(std::move(p));
+    }
+    if (programs.empty()) {
+        Usage(stderr);
+        return 2;
+    }
+    const std::string csv = outDir + "/results.csv", json = outDir + "/summary.json";
+    if (!WriteWhole(csv, SummaryCsv(programs)) || !WriteWhole(json, SummaryJson(programs, baseline))) {
+        std::fprintf(stderr, "lodsummary: cannot write %s or %s\n", csv.c_str(), json.c_str());
+        return 1;
+    }
+    std::fputs(SummaryTable(programs, baseline).c_str(), stdout);
+    for (const SummaryProgram& p : programs) {
+        if (!p.resultsError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.resultsError.c_str());
+        if (p.droppedPartial) std::printf("%s: its last results line was cut short and is left out\n", p.name.c_str());
+    }
+    return allReadable ? 0 : 3;
+}

@@ -1,0 +1,162 @@
+#include "tools/summary/summary_write.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+void Append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& out, const char* format, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    if (n > 0) out.append(buf, static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1);
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char u[8];
+                std::snprintf(u, sizeof u, "\\u%04x", c);
+                out += u;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(bool has, double v, int decimals) {
+    if (!has || !std::isfinite(v)) return "null";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string Cell(bool has, double v, int decimals) {
+    if (!has || !std::isfinite(v)) return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+const SummarySpeedup* FindSpeedup(const std::vector<SummarySpeedup>& s, const std::string& name) {
+    for (const SummarySpeedup& e : s)
+        if (e.first == name) return &e;
+    return nullptr;
+}
+
+void AppendProgramJson(std::string& out, const SummaryProgram& p) {
+    const SummaryFigures& f = p.figures;
+    const bool h = f.hasFigures;
+    Append(out, "    {\n      \"program\": %s,\n      \"status\": %s,\n", JsonString(p.name).c_str(),
+           JsonString(p.status).c_str());
+    if (!p.resultsError.empty()) Append(out, "      \"results_error\": %s,\n", JsonString(p.resultsError).c_str());
+    Append(out, "      \"results_lines\": %zu,\n      \"lines_used\": %d,\n", p.lines.size(), f.linesUsed);
+    Append(out, "      \"seconds\": %s,\n      \"frames\": %s,\n", JsonNumber(h, f.seconds, 2).c_str(),
+           JsonNumber(h, f.frames, 0).c_str());
+    Append(out, "      \"fps_mean\": %s,\n      \"fps_median\": %s,\n      \"fps_p5\": %s,\n",
+           JsonNumber(h, f.fpsMean, 3).c_str(), JsonNumber(h, f.fpsMedian, 3).c_str(),
+           JsonNumber(h, f.fpsP5, 3).c_str());
+    Append(out, "      \"mtps_mean\": %s,\n", JsonNumber(h, f.mtpsMean, 3).c_str());
+    if (!p.hasReport) {
+        out += "      \"profile\": null\n    }";
+        return;
+    }
+    const SummaryReport& r = p.report;
+    Append(out, "      \"profile\": {\n        \"cpu\": %s,\n        \"mhz\": %s,\n", JsonString(r.cpu).c_str(),
+           JsonNumber(true, r.mhz, 0).c_str());
+    Append(out, "        \"execution_seconds\": %s,\n        \"shares_percent\": {",
+           JsonNumber(true, r.executionSeconds, 2).c_str());
+    for (int i = 0; i < SUMMARY_PHASE_COUNT; ++i)
+        Append(out, "%s\"%s\": %s", i ? ", " : "", SUMMARY_PHASES[i], JsonNumber(true, r.shares[i], 1).c_str());
+    out += "}\n      }\n    }";
+}
+
+}  // namespace
+
+std::vector<SummarySpeedup> SummarySpeedups(const std::vector<SummaryProgram>& programs, const std::string& baseline) {
+    std::vector<SummarySpeedup> out;
+    const SummaryProgram* base = nullptr;
+    for (const SummaryProgram& p : programs)
+        if (p.name == baseline) base = &p;
+    if (!base || !base->figures.hasFigures || !(base->figures.fpsMean > 0)) return out;
+    for (const SummaryProgram& p : programs)
+        if (&p != base && p.figures.hasFigures) out.push_back({p.name, p.figures.fpsMean / base->figures.fpsMean});
+    return out;
+}
+
+std::string SummaryCsv(const std::vector<SummaryProgram>& programs) {
+    std::string out = "program,second,triangles_per_second,fps\n";
+    for (const SummaryProgram& p : programs) {
+        const std::string name = CsvField(p.name);
+        for (const SummaryLine& l : p.lines)
+            Append(out, "%s,%.3f,%.6f,%.6f\n", name.c_str(), l.second, l.trianglesPerSecond, l.fps);
+    }
+    return out;
+}
+
+std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::string& baseline) {
+    std::string out = "{\n  \"programs\": [\n";
+    for (size_t i = 0; i < programs.size(); ++i) {
+        AppendProgramJson(out, programs[i]);
+        out += i + 1 < programs.size() ? ",\n" : "\n";
+    }
+    Append(out, "  ],\n  \"baseline\": %s,\n  \"speedup_over_baseline\": {", JsonString(baseline).c_str());
+    const std::vector<SummarySpeedup> s = SummarySpeedups(programs, baseline);
+    for (size_t i = 0; i < s.size(); ++i)
+        Append(out, "%s%s: %s", i ? ", " : "", JsonString(s[i].first).c_str(),
+               JsonNumber(true, s[i].second, 3).c_str());
+    out += "}\n}\n";
+    return out;
+}
+
+std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std::string& baseline) {
+    const std::vector<SummarySpeedup> speedups = SummarySpeedups(programs, baseline);
+    std::string out;
+    Append(out, "%-12s %8s %7s %9s %9s %9s %9s %9s  %s\n", "program", "seconds", "frames", "FPS mean", "median",
+           "5th pct", "MTPS", "speed-up", "status");
+    for (const SummaryProgram& p : programs) {
+        const SummaryFigures& f = p.figures;
+        const SummarySpeedup* s = FindSpeedup(speedups, p.name);
+        const std::string speed = s ? Cell(true, s->second, 2) + "x" : "-";
+        Append(out, "%-12s %8s %7s %9s %9s %9s %9s %9s  %s\n", p.name.c_str(), Cell(f.hasFigures, f.seconds, 1).c_str(),
+               Cell(f.hasFigures, f.frames, 0).c_str(), Cell(f.hasFigures, f.fpsMean, 2).c_str(),
+               Cell(f.hasFigures, f.fpsMedian, 2).c_str(), Cell(f.hasFigures, f.fpsP5, 2).c_str(),
+               Cell(f.hasFigures, f.mtpsMean, 2).c_str(), speed.c_str(), p.status.c_str());
+    }
+    Append(out, "\nprofile, share of the frame time in %%:\n%-12s %10s %10s %12s %11s %12s %12s %9s\n", "program",
+           SUMMARY_PHASES[0], SUMMARY_PHASES[1], SUMMARY_PHASES[2], SUMMARY_PHASES[3], SUMMARY_PHASES[4],
+           SUMMARY_PHASES[5], "frame s");
+    for (const SummaryProgram& p : programs) {
+        const bool h = p.hasReport;
+        const double* sh = p.report.shares;
+        Append(out, "%-12s %10s %10s %12s %11s %12s %12s %9s\n", p.name.c_str(), Cell(h, sh[0], 1).c_str(),
+               Cell(h, sh[1], 1).c_str(), Cell(h, sh[2], 1).c_str(), Cell(h, sh[3], 1).c_str(),
+               Cell(h, sh[4], 1).c_str(), Cell(h, sh[5], 1).c_str(), Cell(h, p.report.executionSeconds, 1).c_str());
+    }
+    if (!speedups.empty()) Append(out, "\nspeed-up: mean FPS over that of \"%s\"\n", baseline.c_str());
+    return out;
+}

@@ -1,0 +1,26 @@
+// The three forms of a run's summary: results.csv (every results line of every program),
+// summary.json (the figures, the profile shares and the speed-ups) and the table printed at
+// the end of a run.
+//
+// Contract:
+//  - Pure text building over computed SummaryProgram values; nothing is read or written.
+//  - SummarySpeedups: for every program other than the baseline, its mean FPS over the
+//    baseline's; a program without figures, or a baseline without figures, gets none.
+//  - Numbers that have no value (no figures, no report) are null in the JSON and "-" in the
+//    table.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/summary/summary.h"
+
+using SummarySpeedup = std::pair<std::string, double>;  // program, mean FPS over the baseline's
+
+std::vector<SummarySpeedup> SummarySpeedups(const std::vector<SummaryProgram>& programs, const std::string& baseline);
+
+// "program,second,triangles_per_second,fps" and one row per results line.
+std::string SummaryCsv(const std::vector<SummaryProgram>& programs);
+std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::string& baseline);
+std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std::string& baseline);
