@@ -9,25 +9,25 @@
 #include "tools/swpm_write.h"
 
 struct PrepOptions {
-  std::string input;       // empty: the default tank
-  std::string outDir = ".";
-  int levels = 8;          // discrete levels, 6 to 10
-  int baseTriangles = 40;  // the decimation stops at or above this many triangles
-  bool frameScheduling = true;
-  // frame closing; see PrepSimplifyOptions
-  float frameTolerance = PrepSimplifyOptions().frameTolerance;
-  float frameSlack = PrepSimplifyOptions().frameSlack;
-  float toleranceGrowth = PrepSimplifyOptions().toleranceGrowth;
-  float frameMinShare = PrepSimplifyOptions().frameMinShare;
-  float frameMinShareCoarse = PrepSimplifyOptions().frameMinShareCoarse;
+    std::string input;  // empty: the default tank
+    std::string outDir = ".";
+    int levels = 8;          // discrete levels, 6 to 10
+    int baseTriangles = 40;  // the decimation stops at or above this many triangles
+    bool frameScheduling = true;
+    // frame closing; see PrepSimplifyOptions
+    float frameTolerance = PrepSimplifyOptions().frameTolerance;
+    float frameSlack = PrepSimplifyOptions().frameSlack;
+    float toleranceGrowth = PrepSimplifyOptions().toleranceGrowth;
+    float frameMinShare = PrepSimplifyOptions().frameMinShare;
+    float frameMinShareCoarse = PrepSimplifyOptions().frameMinShareCoarse;
 };
 
 struct PrepResult {
-  PrepMesh mesh;  // output vertices (copies) and the full triangle list
-  PrepWeld weld;
-  PrepSequence seq;  // final collapse order
-  PrepSwpm swpm;
-  PrepDlod dlod;
+    PrepMesh mesh;  // output vertices (copies) and the full triangle list
+    PrepWeld weld;
+    PrepSequence seq;  // final collapse order
+    PrepSwpm swpm;
+    PrepDlod dlod;
 };
 
 // Builds everything in memory (no files).

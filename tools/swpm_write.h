@@ -15,15 +15,15 @@
 #include "tools/simplify.h"
 
 struct PrepSwStep {
-  int from = -1, to = -1;  // collapse copy pair, -1 for none
-  std::vector<std::array<uint32_t, 3>> s, e;
+    int from = -1, to = -1;  // collapse copy pair, -1 for none
+    std::vector<std::array<uint32_t, 3>> s, e;
 };
 struct PrepSwFrame {
-  std::vector<PrepSwStep> steps;
+    std::vector<PrepSwStep> steps;
 };
 struct PrepSwpm {
-  std::vector<PrepSwFrame> frames;
-  int records = 0, emptyRecords = 0;  // records, and records without a collapse
+    std::vector<PrepSwFrame> frames;
+    int records = 0, emptyRecords = 0;  // records, and records without a collapse
 };
 
 // Adds, for every copy that vanishes with the triangles a collapse removes
