@@ -102,15 +102,16 @@ int BestStepOrder(std::vector<Tri>& tris, PrepCacheRing& ring) {
     return best;
 }
 
+}  // namespace
+
 // Rewrites the triangle order of every step, in the order the loader reads
 // them (all "s" parts, then all "e" parts, one cache ring throughout).
-void OrderStepsForLoader(PrepSwpm& sw) {
+void PrepOrderStepsForLoader(PrepSwpm& sw) {
     PrepCacheRing ring;
     for (int part = 0; part < 2; ++part)
         for (PrepSwFrame& fr : sw.frames)
             for (PrepSwStep& st : fr.steps) BestStepOrder(part ? st.e : st.s, ring);
 }
-}  // namespace
 
 void PrepAddVanishingCopies(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq) {
     bool anyCopies = false;
@@ -273,7 +274,7 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
         out.frames.push_back(std::move(frame));
     }
     seq.groups.swap(ordered);
-    OrderStepsForLoader(out);
+    PrepOrderStepsForLoader(out);
     out.records = 0;
     for (auto& f : out.frames) out.records += int(f.steps.size()) + 1;
     out.emptyRecords += int(out.frames.size());  // each frame's first record has no collapse

@@ -35,6 +35,10 @@ void PrepAddVanishingCopies(const PrepMesh& mesh, const PrepWeld& weld, PrepSequ
 // Builds the frames; reorders `seq` into the order the frames use.
 int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq, PrepSwpm& out, PrepError& err);
 
+// Rewrites the triangle order of every step for the loader's per-step reordering and
+// its one vertex-cache ring (all "s" parts, then all "e" parts), fewest misses first.
+void PrepOrderStepsForLoader(PrepSwpm& sw);
+
 // Writes prefix + "vb.txt" (six reals per vertex, "%e") for the mesh's
 // vertices; `crlf` selects CR LF line ends.
 int PrepWriteVertexFile(const std::string& path, const PrepMesh& mesh, bool crlf, PrepError& err);
