@@ -26,6 +26,9 @@ static void Usage(FILE* f) {
                  "                  box; TOL < 0: take every collapse that fits (longest frames)\n"
                  "                  (default 0.25,0.004,0.5,0.12,0.1)\n"
                  "  --no-frame-scheduling  plain quadric order (more frames; for comparison)\n"
+                 "  --full-detail   write only t72_vb.txt, t72_s.txt, t72_e.txt of a model whose\n"
+                 "                  windows all show the whole mesh (no level of detail), for\n"
+                 "                  measuring what the level of detail saves\n"
                  "  --report        print figures measured on the written files\n"
                  "  --json          print the report as JSON\n"
                  "  -h, --help      this text\n");
@@ -41,7 +44,7 @@ static bool ParseInt(const char* s, int& v) {
 
 int main(int argc, char** argv) {
     PrepOptions opt;
-    bool report = false, json = false;
+    bool report = false, json = false, fullDetail = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
             opt.toleranceGrowth = v[2];
             opt.frameMinShare = v[3];
             opt.frameMinShareCoarse = v[4];
+        } else if (a == "--full-detail") {
+            fullDetail = true;
         } else if (a == "--report") {
             report = true;
         } else if (a == "--json") {
@@ -102,6 +107,18 @@ int main(int argc, char** argv) {
     }
     PrepResult res;
     PrepError err;
+    if (fullDetail) {
+        if (report) {
+            std::fprintf(stderr,
+                         "lodprep: --report measures the level-of-detail files; it does not go with --full-detail\n");
+            return 2;
+        }
+        if (PrepBuildFullDetail(opt, res, err) || PrepWriteFullDetail(opt, res, err)) {
+            std::fprintf(stderr, "lodprep: %s\n", err.text);
+            return 1;
+        }
+        return 0;
+    }
     if (PrepBuild(opt, res, err) || PrepWriteAll(opt, res, err)) {
         std::fprintf(stderr, "lodprep: %s\n", err.text);
         return 1;

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+
+#include <meshoptimizer.h>
 
 #include "tools/tank.h"
 
@@ -45,25 +49,24 @@ int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& 
     return 0;
 }
 
-int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err) {
-    static const char* kNames[6] = {"t72_vb.txt",  "t72_s.txt",     "t72_e.txt",
-                                    "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
+namespace {
+
+// Writes a file set under temporary names "<dir>/.tmp<pid>.<name>", then renames them all,
+// so that a failed run leaves no half-written set behind.
+int WriteFileSet(const PrepOptions& opt, const char* const* names, int count,
+                 const std::function<int(const std::string& tmpBase, PrepError& err)>& write, PrepError& err) {
     const std::string dir = opt.outDir.empty() ? std::string(".") : opt.outDir;
     char tag[64];
     std::snprintf(tag, sizeof(tag), ".tmp%ld.", long(getpid()));
-    // temporary names: "<dir>/.tmp<pid>.t72_vb.txt" and so on
-    const std::string swBase = dir + "/" + tag + "t72_", dBase = dir + "/" + tag + "t72d_";
     auto cleanup = [&]() {
-        for (const char* n : kNames) std::remove((dir + "/" + tag + n).c_str());
+        for (int i = 0; i < count; ++i) std::remove((dir + "/" + tag + names[i]).c_str());
     };
-    if (PrepWriteVertexFile(swBase + "vb.txt", res.mesh, false, err) || PrepWriteSequenceFiles(swBase, res.swpm, err) ||
-        PrepWriteVertexFile(dBase + "vb.txt", res.mesh, true, err) ||
-        PrepWriteDlodFiles(dBase, res.dlod, res.seq, res.mesh.vertexCount(), err)) {
+    if (write(dir + "/" + tag, err)) {
         cleanup();
         return 1;
     }
-    for (const char* n : kNames) {
-        const std::string from = dir + "/" + tag + n, to = dir + "/" + n;
+    for (int i = 0; i < count; ++i) {
+        const std::string from = dir + "/" + tag + names[i], to = dir + "/" + names[i];
         if (std::rename(from.c_str(), to.c_str()) != 0) {
             std::snprintf(err.text, sizeof(err.text), "cannot rename \"%s\" to \"%s\": %s", from.c_str(), to.c_str(),
                           std::strerror(errno));
@@ -72,4 +75,64 @@ int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err) 
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err) {
+    static const char* kNames[6] = {"t72_vb.txt",  "t72_s.txt",     "t72_e.txt",
+                                    "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
+    return WriteFileSet(
+        opt, kNames, 6,
+        [&](const std::string& tmp, PrepError& e) {
+            return PrepWriteVertexFile(tmp + "t72_vb.txt", res.mesh, false, e) ||
+                   PrepWriteSequenceFiles(tmp + "t72_", res.swpm, e) ||
+                   PrepWriteVertexFile(tmp + "t72d_vb.txt", res.mesh, true, e) ||
+                   PrepWriteDlodFiles(tmp + "t72d_", res.dlod, res.seq, res.mesh.vertexCount(), e);
+        },
+        err);
+}
+
+int PrepBuildFullDetail(const PrepOptions& opt, PrepResult& res, PrepError& err) {
+    res = PrepResult();
+    if (opt.input.empty()) {
+        PrepBuildTank(res.mesh);
+    } else if (PrepReadMeshFile(opt.input.c_str(), res.mesh, err)) {
+        return 1;
+    }
+    if (res.mesh.nrm.size() != res.mesh.pos.size()) PrepComputeNormals(res.mesh);
+    if (PrepWeldMesh(res.mesh, res.weld, err)) return 1;
+    if (res.mesh.vertexCount() >= 65536)
+        PREP_FAIL(err, "mesh has %d vertices (hard-edge copies included); at most 65535 fit 16-bit indices",
+                  res.mesh.vertexCount());
+    // The whole mesh in vertex-cache order, cut into steps of at most 170 triangles that
+    // leave the window at its front and join it again at its back: every window of the one
+    // frame is the whole mesh.
+    std::vector<unsigned> idx(res.mesh.tris.begin(), res.mesh.tris.end()), order(idx.size());
+    meshopt_optimizeVertexCacheFifo(order.data(), idx.data(), idx.size(), size_t(res.mesh.vertexCount()), 36);
+    const size_t kStepTriangles = 170;  // the loader's limit for one step
+    PrepSwFrame frame;
+    for (size_t t = 0; t < order.size() / 3; t += kStepTriangles) {
+        PrepSwStep st;
+        for (size_t k = t; k < std::min(order.size() / 3, t + kStepTriangles); ++k)
+            st.s.push_back({order[3 * k], order[3 * k + 1], order[3 * k + 2]});
+        st.e = st.s;
+        frame.steps.push_back(std::move(st));
+    }
+    res.swpm.frames.push_back(std::move(frame));
+    PrepOrderStepsForLoader(res.swpm);
+    res.swpm.records = int(res.swpm.frames[0].steps.size()) + 1;
+    res.swpm.emptyRecords = res.swpm.records;
+    return 0;
+}
+
+int PrepWriteFullDetail(const PrepOptions& opt, const PrepResult& res, PrepError& err) {
+    static const char* kNames[3] = {"t72_vb.txt", "t72_s.txt", "t72_e.txt"};
+    return WriteFileSet(
+        opt, kNames, 3,
+        [&](const std::string& tmp, PrepError& e) {
+            return PrepWriteVertexFile(tmp + "t72_vb.txt", res.mesh, false, e) ||
+                   PrepWriteSequenceFiles(tmp + "t72_", res.swpm, e);
+        },
+        err);
 }

@@ -36,3 +36,10 @@ int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err);
 int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err);
 // Writes the six files of a built result.
 int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err);
+
+// The "full detail" model of the same mesh: sliding-window files of one frame whose
+// windows all show the whole mesh (steps without a collapse, each leaving the window at its
+// front and joining it again at its back), for measuring what the level of detail saves.
+// Only the three sliding-window files are written.
+int PrepBuildFullDetail(const PrepOptions& opt, PrepResult& res, PrepError& err);
+int PrepWriteFullDetail(const PrepOptions& opt, const PrepResult& res, PrepError& err);
