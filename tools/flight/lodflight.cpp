@@ -1,0 +1,146 @@
+// lodflight: writes the default flight (demo.txt) for the benchmark run, and checks a demo
+// and makes the run's copy of it.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/flight/demo_check.h"
+#include "tools/flight/flight.h"
+
+namespace {
+
+void Usage(FILE* f) {
+    std::fprintf(f,
+                 "usage: lodflight --out DIR [--seconds S] [--step MS] [--no-intro]\n"
+                 "       lodflight --check DEMO\n"
+                 "       lodflight --for-run DEMO COPY\n"
+                 "\n"
+                 "  --out DIR      write the default flight to DIR/demo.txt: an intro picture\n"
+                 "                 (intro.tga), then the camera path over the field, geomorphing\n"
+                 "                 off and on again, and the close command at the end\n"
+                 "  --seconds S    length of the flight after the intro (default 60, 1..3600);\n"
+                 "                 a shorter flight flies the same path faster\n"
+                 "  --step MS      time between two camera positions (default 50)\n"
+                 "  --no-intro     start the flight at once, without the intro picture\n"
+                 "  --check DEMO   check DEMO the way the player reads it\n"
+                 "  --for-run DEMO COPY  check DEMO and write COPY, which ends the program when\n"
+                 "                 the flight is over (a close line is added when DEMO has none)\n"
+                 "\n"
+                 "--check and --for-run print one line: end_ms=N (when the program closes or the\n"
+                 "playback ends, from the Play command), closes=0|1 (of DEMO itself) and\n"
+                 "intros=NAME,... (the pictures it shows); exit status 1 for a broken demo.\n");
+}
+
+bool ReadWhole(const char* path, std::string& out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n;
+    out.clear();
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool ParseUnsigned(const char* s, unsigned low, unsigned high, unsigned* out) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(s, &end, 10);
+    if (!*s || *end || errno || v < low || v > high) return false;
+    *out = static_cast<unsigned>(v);
+    return true;
+}
+
+int Check(const char* path, const char* copy) {
+    std::string text;
+    if (!ReadWhole(path, text)) {
+        std::fprintf(stderr, "lodflight: cannot read %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    DemoInfo info;
+    DemoError error;
+    if (DemoCheck(text, info, error) != 0) {
+        std::fprintf(stderr, "lodflight: %s: %s\n", path, error.get());
+        return 1;
+    }
+    DemoInfo played = info;
+    if (copy) {
+        const std::string run = DemoForRun(text);
+        if (DemoCheck(run, played, error) != 0 || !WriteWhole(copy, run)) {
+            std::fprintf(stderr, "lodflight: cannot write %s\n", copy);
+            return 1;
+        }
+    }
+    std::string intros;
+    for (const std::string& name : info.intros) intros += (intros.empty() ? "" : ",") + name;
+    std::printf("end_ms=%llu closes=%d intros=%s\n", played.endMs, info.closes ? 1 : 0, intros.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    FlightOptions options;
+    std::string outDir;
+    unsigned seconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "-h" || a == "--help") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--check" && hasValue && i + 2 == argc) {
+            return Check(argv[i + 1], nullptr);
+        } else if (a == "--for-run" && i + 3 == argc) {
+            return Check(argv[i + 1], argv[i + 2]);
+        } else if (a == "--out" && hasValue) {
+            outDir = argv[++i];
+        } else if (a == "--seconds" && hasValue) {
+            if (!ParseUnsigned(argv[++i], 1, 3600, &seconds)) {
+                std::fprintf(stderr, "lodflight: --seconds needs a whole number from 1 to 3600\n");
+                return 2;
+            }
+        } else if (a == "--step" && hasValue) {
+            if (!ParseUnsigned(argv[++i], 1, 10000, &options.stepMs)) {
+                std::fprintf(stderr, "lodflight: --step needs a whole number of milliseconds from 1 to 10000\n");
+                return 2;
+            }
+        } else if (a == "--no-intro") {
+            options.intro.clear();
+        } else {
+            std::fprintf(stderr, "lodflight: unexpected argument %s\n", a.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (outDir.empty()) {
+        Usage(stderr);
+        return 2;
+    }
+    // Geomorphing goes off and on at the same points of the path whatever its length.
+    options.durationMs = seconds * 1000;
+    options.geomorphOffMs = options.durationMs / 60 * 14;
+    options.geomorphOnMs = options.durationMs / 60 * 26;
+    std::string demo;
+    FlightError error;
+    if (FlightWriteDemo(options, demo, error) != 0) {
+        std::fprintf(stderr, "lodflight: %s\n", error.get());
+        return 1;
+    }
+    const std::string path = outDir + "/demo.txt";
+    if (!WriteWhole(path, demo)) {
+        std::fprintf(stderr, "lodflight: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
