@@ -1,9 +1,10 @@
 // Helpers of the end-to-end tests: start a program in a scratch directory with its model
-// files, collect its standard output and exit status, find its windows by title and ask
+// files, collect its standard output and exit status, find its windows by process and title and ask
 // it to close the way a window manager does.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -144,22 +145,43 @@ inline std::string NameOf(Display* dpy, Window w) {
     return s;
 }
 
-// The first window below `from` whose name starts with `prefix`, or 0.
-inline Window FindByTitle(Display* dpy, Window from, const std::string& prefix) {
-    if (NameOf(dpy, from).rfind(prefix, 0) == 0) return from;
+// The process that created a window, from the _NET_WM_PID property the toolkit sets; 0
+// when the window has none.
+inline long PidOf(Display* dpy, Window w) {
+    const Atom property = XInternAtom(dpy, "_NET_WM_PID", True);
+    if (property == None) return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (type == XA_CARDINAL && format == 32 && items == 1) pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+// The first window below `from` that process `pid` created and whose name starts with
+// `prefix`, or 0. Several programs may show the same title on one server at once (tests
+// run in parallel), so the process decides which window is whose.
+inline Window FindWindowOf(Display* dpy, Window from, long pid, const std::string& prefix) {
+    if (NameOf(dpy, from).rfind(prefix, 0) == 0 && PidOf(dpy, from) == pid) return from;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     if (!XQueryTree(dpy, from, &root, &parent, &children, &n)) return 0;
     Window found = 0;
-    for (unsigned i = 0; i < n && !found; ++i) found = FindByTitle(dpy, children[i], prefix);
+    for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(dpy, children[i], pid, prefix);
     if (children) XFree(children);
     return found;
 }
 
-// Polls until a window title starting with `prefix` exists; returns that window.
-inline Window WaitForTitle(Display* dpy, const std::string& prefix, int timeoutMs) {
+// Polls until a window of the child whose title starts with `prefix` exists; returns it.
+inline Window WaitForTitle(Display* dpy, const Child& child, const std::string& prefix, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (Window w = FindByTitle(dpy, DefaultRootWindow(dpy), prefix)) return w;
+        if (Window w = FindWindowOf(dpy, DefaultRootWindow(dpy), child.pid, prefix)) return w;
         usleep(50000);
     }
     return 0;

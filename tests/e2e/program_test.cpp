@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program_runner.h"
+#include "tests/support/unused_display.h"
 
 #include <ostream>
 #include <regex>
@@ -31,10 +32,10 @@ TEST_P(ProgramTest, RunsShowsItsFrameRateAndClosesWithTheReport) {
     ASSERT_GT(c.pid, 0);
 
     const std::string title = GetParam().title;
-    Window w = WaitForTitle(dpy, title, 20000);
+    Window w = WaitForTitle(dpy, c, title, 20000);
     ASSERT_NE(w, 0u) << "no window titled " << title << "; output: " << c.output;
     // The main loop runs: the frame rate appears in the title.
-    w = WaitForTitle(dpy, title + " - FPS: ", 20000);
+    w = WaitForTitle(dpy, c, title + " - FPS: ", 20000);
     ASSERT_NE(w, 0u);
     EXPECT_TRUE(std::regex_match(NameOf(dpy, w), std::regex(title + " - FPS: [0-9]+\\.[0-9]")));
 
@@ -58,7 +59,9 @@ TEST_P(ProgramTest, RunsShowsItsFrameRateAndClosesWithTheReport) {
 
 TEST_P(ProgramTest, WithoutAnXServerPrintsTheErrorLineAndExitsWithOne) {
     // A display number with no server behind it.
-    Child c = Start(GetParam().path, ":59999", GetParam().modelPrefix);
+    const std::string unused = testsupport::UnusedDisplayName();
+    ASSERT_FALSE(unused.empty());
+    Child c = Start(GetParam().path, unused.c_str(), GetParam().modelPrefix);
     ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(WaitExit(c, 20000), 1);

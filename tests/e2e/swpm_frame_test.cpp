@@ -123,7 +123,7 @@ TEST(SwpmFrameTest, ShowsLitTanksGridAndStatisticsThenClosesWithTheReport) {
 
     // The title carries the frame rate once the first second has been measured; by then
     // at least one frame has been presented.
-    const Window top = WaitForTitle(dpy, "Timedemo: SWPM - FPS: ", 30000);
+    const Window top = WaitForTitle(dpy, c, "Timedemo: SWPM - FPS: ", 30000);
     ASSERT_NE(top, 0u) << c.output;
     EXPECT_TRUE(std::regex_match(NameOf(dpy, top), std::regex("Timedemo: SWPM - FPS: [0-9]+\\.[0-9]")))
         << NameOf(dpy, top);

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -55,8 +56,9 @@ TEST(WindowModuleGl, ProgramRequestOpensAWindowWithACurrentContext) {
 TEST(WindowModuleGl, UnsatisfiableRequestFailsWithTheChoiceText) {
     const GlInitSettings impossible{GLINIT_EXACT_ALPHA, 0, 100, 100, 16, 0, 7};
     EXPECT_EQ(GlInitCreateWindow(nullptr, nullptr, &impossible), 1);
-    EXPECT_STREQ(GlInitGetError(),
-                 "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,exact alpha: 7, double buffered)");
+    EXPECT_STREQ(
+        GlInitGetError(),
+        "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,exact alpha: 7, double buffered)");
     GlInitDestroyWindow();
     // The failed creation left nothing behind: the next one succeeds.
     ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &kProgram), 0) << GlInitGetError();
@@ -105,6 +107,61 @@ TEST(ShellRun, NormalRunAndTheTwoStartFailures) {
         EXPECT_EQ(app.inits, 0);
         EXPECT_EQ(std::string(GetErrorText()).rfind("GL_XYZ_not_there extension is unsupported by ", 0), 0u);
     }
+}
+
+// The orbit viewer on a real window: a right click picks the point under the cursor as the
+// pivot, a left drag then turns the view about it.
+class OrbitApp : public StartApp {
+public:
+    void MessageLoop() override {
+        LoadCameraMatrix();
+        glEnable(GL_DEPTH_TEST);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBegin(GL_QUADS);  // the plane z = 0 around the origin, which the start view centres
+        glVertex3f(-3, -3, 0);
+        glVertex3f(3, -3, 0);
+        glVertex3f(3, 3, 0);
+        glVertex3f(-3, 3, 0);
+        glEnd();
+        glFinish();
+        PlSendMessage(m_window, WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(450, 300));
+        PlSendMessage(m_window, WM_RBUTTONUP, 0, MakeLParam(450, 300));
+        pivot = m_pivot;
+        GetViewMatrix(before);
+        PlSendMessage(m_window, WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(350, 350));
+        PlSendMessage(m_window, WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(420, 390));
+        PlSendMessage(m_window, WM_LBUTTONUP, 0, MakeLParam(420, 390));
+        GetViewMatrix(after);
+        StartApp::MessageLoop();
+    }
+    Vec3 pivot{9, 9, 9};
+    Mat4 before, after;
+};
+
+Vec3 EyeOf(const Mat4& m, Vec3 p) {
+    const float* e = m.m;
+    return Vec3{e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12], e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13],
+                e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]};
+}
+
+TEST(ShellRun, RightClickPicksThePivotAndALeftDragTurnsAboutIt) {
+    OrbitApp app;
+    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << GetErrorText();
+    // 100 pixels right of and 50 above the centre of a 700-pixel view that shows ±17·tan(22.5°)
+    // around the origin: about (2.0, 1.0) on the plane.
+    const float half = 17.0f * std::tan(0.785f / 2.0f);
+    EXPECT_NEAR(app.pivot.x, 100.0f / 350.0f * half, 0.03f);
+    EXPECT_NEAR(app.pivot.y, 50.0f / 350.0f * half, 0.03f);
+    EXPECT_NEAR(app.pivot.z, 0.0f, 0.01f);
+    // The drag turned the view, but the pivot stays where it was in the eye's space.
+    const Vec3 pivotBefore = EyeOf(app.before, app.pivot), pivotAfter = EyeOf(app.after, app.pivot);
+    EXPECT_NEAR(pivotAfter.x, pivotBefore.x, 1e-4f);
+    EXPECT_NEAR(pivotAfter.y, pivotBefore.y, 1e-4f);
+    EXPECT_NEAR(pivotAfter.z, pivotBefore.z, 1e-4f);
+    const Vec3 corner{-3, -3, 0};
+    const Vec3 cornerBefore = EyeOf(app.before, corner), cornerAfter = EyeOf(app.after, corner);
+    EXPECT_GT(std::fabs(cornerAfter.x - cornerBefore.x) + std::fabs(cornerAfter.y - cornerBefore.y), 0.1f)
+        << "the drag turned nothing";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/support/gl_test_context.h"
+#include "tests/support/unused_display.h"
 
 #include <cstdlib>
 #include <string>
@@ -46,7 +47,9 @@ TEST(GlTestContext, FailsWithAReasonWithoutADisplay) {
   lodtest::GlTestContext ctx;
   EXPECT_FALSE(ctx.Open());
   EXPECT_NE(ctx.error().find("DISPLAY"), std::string::npos);
-  setenv("DISPLAY", ":65535", 1);  // nobody answers there
+  const std::string unused = testsupport::UnusedDisplayName();
+  ASSERT_FALSE(unused.empty());
+  setenv("DISPLAY", unused.c_str(), 1);  // nobody answers there
   EXPECT_FALSE(ctx.Open());
   EXPECT_NE(ctx.error().find("cannot open display"), std::string::npos);
   if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");

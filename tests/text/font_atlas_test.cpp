@@ -1,6 +1,8 @@
 // The atlas builder and layout on the installed fonts (no display needed).
 #include "text/font_atlas.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,9 +54,9 @@ TEST(FontAtlas, DefaultSetIsPlacedFirstInOrderFromTheTopLeft) {
   // Nothing is left without a glyph afterwards.
   for (int c = 0; c < 256; ++c) EXPECT_GT(f.glyphs[c].width, 0.0f) << c;
   // Lower-case letters come after the set, in code order, while room is left.
-  if (f.glyphs['a'].y == f.glyphs['b'].y && !SameGlyph(f.glyphs['a'], f.glyphs['?'])) {
-    EXPECT_LT(f.glyphs['a'].x, f.glyphs['b'].x);
-  }
+  ASSERT_FALSE(SameGlyph(f.glyphs['a'], f.glyphs['?'])) << "the default atlas has room for the lower case";
+  ASSERT_EQ(f.glyphs['a'].y, f.glyphs['b'].y);
+  EXPECT_LT(f.glyphs['a'].x, f.glyphs['b'].x);
 }
 
 TEST(FontAtlas, AlphaIsSetWhereTheColourSumExceedsFifty) {
@@ -281,19 +283,83 @@ TEST(TextLayout, CharacterOutsideTheAtlasDrawsAsQuestionMark) {
 
 namespace {
 
-TEST(FontAtlas, OtherCharacterSetsAndOrientationsStillBuild) {
-  struct Case {
-    int charset, orientation;
-  };
-  for (Case c : {Case{1, 0}, Case{2, 0}, Case{0, 900}, Case{7, 0}}) {
+// Every character set gives each character of the set its own glyph, placed first and
+// in order. (Codes are Latin-1 in every set; the set chooses the face.)
+TEST(FontAtlas, OtherCharacterSetsCoverTheSetsCodes) {
+  for (int charset : {1, 2, 7}) {
     FontDesc desc = DefaultFontDesc();
-    desc.charset = c.charset;
-    desc.orientation = c.orientation;
+    desc.charset = charset;
     BuiltFont b = Build(desc, DefaultCharacterSet());
-    ASSERT_EQ(b.result, 0) << c.charset << "/" << c.orientation << ": " << b.error;
-    EXPECT_GT(b.font->glyphCount, 0);
-    EXPECT_GT(b.font->glyphs['?'].width, 0.0f);
+    ASSERT_EQ(b.result, 0) << charset << ": " << b.error;
+    const Font& f = *b.font;
+    const char* set = DefaultCharacterSet();
+    float lastY = 0, lastX = -1;
+    for (size_t i = 0; set[i]; ++i) {
+      const Glyph& g = f.glyphs[static_cast<unsigned char>(set[i])];
+      EXPECT_GT(g.width, 0.0f) << charset << " '" << set[i] << "'";
+      if (i > 0) EXPECT_FALSE(SameGlyph(g, f.glyphs['?'])) << charset << " '" << set[i] << "' fell back to '?'";
+      EXPECT_TRUE(g.y > lastY || (g.y == lastY && g.x > lastX)) << charset << " '" << set[i] << "' out of order";
+      lastY = g.y;
+      lastX = g.x;
+    }
   }
 }
 
+// The lean of a stroke drawn alone into a large bitmap: how far right the ink's centre
+// lies in its bottom rows compared with its top rows, in pixels, and the stroke's height.
+struct Lean {
+  double shift = 0;
+  int height = 0;
+};
+
+Lean LeanOf(int orientation, int code) {
+  RasterFontRequest request{};
+  request.height = -60;
+  request.weight = 400;
+  request.orientation = orientation;
+  request.face = "arial";
+  RasterFont* font = nullptr;
+  char error[256] = {};
+  EXPECT_EQ(RasterCreateFont(request, &font, error, sizeof error), 0) << error;
+  RasterBitmap bitmap{};
+  EXPECT_EQ(RasterCreateBitmap(200, 200, &bitmap, error, sizeof error), 0) << error;
+  std::vector<double> centres;  // per inked row, top first
+  if (font != nullptr && bitmap.bits != nullptr) {
+    RasterDrawChar(font, code, &bitmap);
+    for (int y = 0; y < bitmap.height; ++y) {
+      double sum = 0, n = 0;
+      for (int x = 0; x < bitmap.width; ++x)
+        if (bitmap.bits[static_cast<size_t>(y) * bitmap.pitch + 3 * x + 1] > 128) sum += x, n += 1;
+      if (n > 0) centres.push_back(sum / n);
+    }
+  }
+  RasterDestroyBitmap(&bitmap);
+  RasterDestroyFont(font);
+  Lean lean;
+  lean.height = static_cast<int>(centres.size());
+  if (centres.size() >= 8) {
+    const size_t q = centres.size() / 4;
+    double top = 0, bottom = 0;
+    for (size_t i = 0; i < q; ++i) top += centres[i], bottom += centres[centres.size() - 1 - i];
+    lean.shift = (bottom - top) / static_cast<double>(q);
+  }
+  return lean;
+}
+
+// Orientation turns the drawn character counter-clockwise about the cell's top-left
+// corner: the upright stroke of 'l' stands straight; turned by 15 degrees its foot lies
+// right of its head by about height · sin 15°; turned the other way it leans left (and its
+// foot leaves the cell on the left, so only the lean's sign is checked).
+TEST(FontRaster, OrientationTurnsTheInkCounterClockwise) {
+  const Lean upright = LeanOf(0, 'l');
+  ASSERT_GT(upright.height, 20) << "an upright 'l' is a tall stroke";
+  EXPECT_LE(std::abs(upright.shift), 1.0);
+  const double expected = 0.75 * upright.height * std::sin(15.0 * M_PI / 180.0);  // centres of the outer quarters
+  const Lean left = LeanOf(150, 'l');
+  const Lean right = LeanOf(3450, 'l');
+  ASSERT_GT(left.height, 20);
+  ASSERT_GT(right.height, 8);
+  EXPECT_NEAR(left.shift, expected, 0.25 * expected);
+  EXPECT_LT(right.shift, -1.0);
+}
 }  // namespace

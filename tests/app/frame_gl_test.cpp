@@ -28,12 +28,15 @@ public:
         g_tick += m_frameDurations.begin()[m_framesDrawn < m_frameDurations.size() ? m_framesDrawn : 0];
         const uint32_t before = m_lastFpsTick;
         CMyApp::OnFrame();
+        // With geomorphing off every tank draws exactly its base range, once.
+        for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) m_basedIndices += c.node->payload.baseCount;
         ++m_framesDrawn;
         if (m_lastFpsTick != before || m_framesDrawn >= 50) PlPostMessage(m_window, WM_APP_QUIT, 0, 0);
     }
 
     std::initializer_list<uint32_t> m_frameDurations;
     size_t m_framesDrawn = 0;
+    double m_basedIndices = 0;  // the base ranges' indices of every frame drawn
 };
 
 struct Case {
@@ -57,8 +60,8 @@ TEST(FrameStatistics, RatesCoverTheSameSpanAsTheFrameRate) {
         const float perSecond = 1000.0f / c.intervalMs;
         EXPECT_FLOAT_EQ(app.m_shownFps, static_cast<float>(c.frames) * perSecond);
         EXPECT_FLOAT_EQ(app.m_drawsPerSecond, 7000.0f * static_cast<float>(c.frames) * perSecond);
-        EXPECT_TRUE(std::isfinite(app.m_trianglesPerSecond));
-        EXPECT_GT(app.m_trianglesPerSecond, 0.0f);
+        ASSERT_GT(app.m_basedIndices, 0.0);
+        EXPECT_FLOAT_EQ(app.m_trianglesPerSecond, static_cast<float>(app.m_basedIndices / 3 * perSecond));
         EXPECT_EQ(app.m_drawCounter, 0);
         EXPECT_EQ(app.m_indexAccumulator, 0.0);
     }

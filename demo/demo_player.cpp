@@ -1,0 +1,237 @@
+#include "demo/demo_player.h"
+
+#include "platform/time.h"
+#include "platform/window.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cmath>
+
+namespace {
+
+// Opens a regular file for binary reading. Directories, FIFOs and devices are refused;
+// the open itself never waits (non-blocking), the stream reads normally afterwards.
+std::FILE* OpenRegularFileForReading(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
+const double POWERS_OF_TEN[21] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
+                                  1e1,   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+uint32_t DemoTokenWord(const char* token) {
+    uint32_t word = 0;
+    for (int i = 0; i < 4 && token[i] != '\0'; ++i)
+        word |= static_cast<uint32_t>(static_cast<uint8_t>(token[i])) << (8 * i);
+    return word;
+}
+
+CDemoPlayer::CDemoPlayer() : m_startTick(0), m_playFile(nullptr), m_recordFile(nullptr), m_pendingTime(0) {
+    m_line[0] = '\0';
+}
+
+CDemoPlayer::~CDemoPlayer() {
+    StopRecording();
+    StopPlayback();
+}
+
+// ---- Handlers of the base player -------------------------------------------------------
+
+bool CDemoPlayer::OnKeyDown(int vk) {
+    PlSyntheticKey(static_cast<uint32_t>(vk), 0);
+    return false;
+}
+
+bool CDemoPlayer::OnKeyUp(int vk) {
+    PlSyntheticKey(static_cast<uint32_t>(vk), PL_KEY_UP | PL_KEY_EXTENDED);
+    return false;
+}
+
+bool CDemoPlayer::OnWindowMessage(int, int, int) { return false; }
+
+bool CDemoPlayer::OnData(int, float) { return false; }
+
+bool CDemoPlayer::OnOtherToken(uint32_t) { return false; }
+
+// ---- Recorder ------------------------------------------------------------------------------
+
+void CDemoPlayer::StartRecording(const char* path) {
+    // A second start finishes the first recording rather than losing its handle.
+    StopRecording();
+    m_recordFile = std::fopen(path, "w+b");
+    m_startTick = PlTickMs();
+}
+
+void CDemoPlayer::StopRecording() {
+    if (m_recordFile) std::fclose(m_recordFile);
+    m_recordFile = nullptr;
+}
+
+void CDemoPlayer::RecordKeyDown(int vk) {
+    if (m_recordFile) std::fprintf(m_recordFile, "%.7lu KEYD %d\r\n", static_cast<unsigned long>(Elapsed()), vk);
+}
+
+void CDemoPlayer::RecordKeyUp(int vk) {
+    if (m_recordFile) std::fprintf(m_recordFile, "%.7lu KEYU %d\r\n", static_cast<unsigned long>(Elapsed()), vk);
+}
+
+void CDemoPlayer::RecordWindowMessage(int message, int wParam, int lParam) {
+    if (m_recordFile)
+        std::fprintf(m_recordFile, "%.7lu WMSG %d %d %d\r\n", static_cast<unsigned long>(Elapsed()), message, wParam,
+                     lParam);
+}
+
+void CDemoPlayer::RecordData(int index, float value) {
+    if (m_recordFile)
+        std::fprintf(m_recordFile, "%.7lu DATA %d %g\r\n", static_cast<unsigned long>(Elapsed()), index,
+                     static_cast<double>(value));
+}
+
+uint32_t CDemoPlayer::Elapsed() const { return PlTickMs() - m_startTick; }
+
+// ---- Player --------------------------------------------------------------------------------
+
+int CDemoPlayer::StartPlayback(const char* path) {
+    // A second start closes the first demo rather than losing its handle.
+    StopPlayback();
+    m_startTick = PlTickMs();
+    m_tokens.reset();
+    if (!path) path = "";
+    m_playFile = OpenRegularFileForReading(path);
+    if (!m_playFile) {
+        m_errorText.set("%s <- failed to open for reading", path);
+        return 1;
+    }
+    return 0;
+}
+
+void CDemoPlayer::StopPlayback() {
+    if (m_playFile) std::fclose(m_playFile);
+    m_playFile = nullptr;
+}
+
+void CDemoPlayer::Step() {
+    if (!m_playFile) return;
+    uint32_t now = PlTickMs();
+    for (;;) {
+        if (m_tokens.count == 0 && !ReadPendingLine()) return;
+        if (m_pendingTime > now - m_startTick) return;
+        const uint32_t startBefore = m_startTick;
+        if (DispatchPending()) return;
+        m_tokens.reset();
+        if (!m_playFile) return;
+        // A handler that restarted the clock took a tick later than `now`. The rest of this
+        // step counts from the new origin; `now - m_startTick` would wrap to a huge elapsed
+        // time and let every later line through at once.
+        if (m_startTick != startBefore && static_cast<int32_t>(m_startTick - now) > 0) now = m_startTick;
+    }
+}
+
+bool CDemoPlayer::ReadPendingLine() {
+    // Forget an earlier end of file or error: every step really tries to read again.
+    std::clearerr(m_playFile);
+    for (;;) {
+        if (!std::fgets(m_line, DEMO_LINE_SIZE, m_playFile)) return false;
+        TokenizeLine(m_line);
+        if (m_tokens.count > 0) {
+            m_pendingTime = static_cast<uint32_t>(ParseInt(m_tokens.head.node->payload));
+            return true;
+        }
+    }
+}
+
+bool CDemoPlayer::DispatchPending() {
+    m_tokens.cursor = m_tokens.head;
+    const char* command = NextToken();
+    if (!command) return false;  // a time stamp alone: nothing to do
+    const uint32_t word = DemoTokenWord(command);
+    switch (word) {
+    case DEMO_WORD_DATA: {
+        const int index = ParseInt(NextToken());
+        const float value = static_cast<float>(ParseFloat(NextToken()));
+        return OnData(index, value);
+    }
+    case DEMO_WORD_WMSG: {
+        const int message = ParseInt(NextToken());
+        const int wParam = ParseInt(NextToken());
+        const int lParam = ParseInt(NextToken());
+        return OnWindowMessage(message, wParam, lParam);
+    }
+    case DEMO_WORD_KEYD: return OnKeyDown(ParseInt(NextToken()));
+    case DEMO_WORD_KEYU: return OnKeyUp(ParseInt(NextToken()));
+    default:
+        // The cursor stays on the command token; the handler reads its own arguments.
+        return OnOtherToken(word);
+    }
+}
+
+void CDemoPlayer::TokenizeLine(char* line) {
+    bool inToken = false;
+    for (char* p = line; *p != '\0'; ++p) {
+        if (*p == ' ' || *p == '\r' || *p == '\n') {
+            *p = '\0';
+            inToken = false;
+        } else if (!inToken) {
+            inToken = true;
+            // Should a block not be had, the line keeps the tokens it has; the missing
+            // arguments then read as 0.
+            m_tokens.insertAfterCursor(p);
+        }
+    }
+}
+
+const char* CDemoPlayer::NextToken() {
+    if (!m_tokens.cursor.node) return nullptr;
+    m_tokens.cursor = m_tokens.cursor.node->next;
+    return m_tokens.cursor.node ? m_tokens.cursor.node->payload : nullptr;
+}
+
+// ---- Numbers -------------------------------------------------------------------------------
+
+int32_t CDemoPlayer::ParseInt(const char* text) {
+    if (!text) return 0;
+    bool negative = false;
+    if (*text == '-' || *text == '+') negative = *text++ == '-';
+    uint32_t value = 0;  // wraps like the 32-bit accumulator it stands for
+    for (; IsDigit(*text); ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
+    if (negative) value = 0u - value;
+    return static_cast<int32_t>(value);
+}
+
+double CDemoPlayer::ParseFloat(const char* text) {
+    if (!text) return 0.0;
+    double sign = 1.0;
+    if (*text == '-' || *text == '+') sign = *text++ == '-' ? -1.0 : 1.0;
+    double value = 0.0;
+    for (; IsDigit(*text); ++text) value = value * 10.0 + (*text - '0');
+    if (*text == '.' || *text == ',') {
+        double weight = 0.1;
+        for (++text; IsDigit(*text); ++text) {
+            value += (*text - '0') * weight;
+            weight *= 0.1;
+        }
+    }
+    if (*text == 'e' || *text == 'E') {
+        const int32_t p = ParseInt(text + 1);
+        if (p >= -10 && p <= 10)
+            value *= POWERS_OF_TEN[p + 10];
+        else
+            value *= std::pow(10.0, static_cast<double>(p));
+    }
+    return sign * value;
+}

@@ -1,0 +1,122 @@
+// The demo recorder and the timed demo player.
+//
+// A demo is a text file of time-stamped lines, "<ms> <WORD> <args...>", tokens separated
+// by spaces (CR and LF also end a token; a tab does not). The recorder writes lines with
+// CR LF; the player reads them back in real time against the same clock origin.
+//
+// Contract:
+//  - Recording: StartRecording opens the file ("w+b", creating or truncating; a failed
+//    open is not reported, the Record* calls then write nothing) and sets the clock
+//    origin. Every Record* call writes one line stamped with the milliseconds since the
+//    origin (unsigned 32-bit, at least seven digits). Lines reach the file through the
+//    ordinary stdio buffer; the file is complete once StopRecording or the destructor
+//    closes it.
+//  - Playback: StartPlayback sets the clock origin, drops any pending line and opens a
+//    regular file for reading (never blocks on a FIFO); it returns 0, or 1 with
+//    "<path> <- failed to open for reading" in GetErrorText(). Step, once per main-loop
+//    pass, dispatches in file order every line whose time stamp has been reached, to the
+//    virtual handlers. A handler result of true keeps the line pending (offered again
+//    from its first token at every step, so an unknown word halts the playback there for
+//    good); false consumes it. The end of the file (or a read error) ends the step and
+//    playback stays open: the next step tries to read again.
+//  - Outside input: a line longer than 511 characters is read in pieces, each piece a
+//    line; an empty line, or one with a time stamp and no command, is consumed without
+//    a handler call; missing arguments read as 0 (a missing token parses as "").
+//  - The base handlers post synthetic keys (OnKeyDown, OnKeyUp) and ignore the rest.
+//    The virtual operations keep this slot order; there is no virtual destructor, so a
+//    derived player is never deleted through a CDemoPlayer pointer.
+//  - Allocation: the token list takes a 64-node block when a line first needs it and
+//    keeps its blocks; after that Step allocates nothing. The two files are the only
+//    other resources, closed by Stop* and by the destructor.
+#pragma once
+
+#include "core/error_text.h"
+#include "core/pooled_list.h"
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int DEMO_LINE_SIZE = 512;  // a line piece holds at most 511 characters
+constexpr int DEMO_ERROR_TEXT_SIZE = 512;
+constexpr int DEMO_TOKENS_PER_BLOCK = 64;
+
+using DemoTokenList = PooledList<char*, DEMO_TOKENS_PER_BLOCK>;
+
+// A command word: the first four bytes of the command as one little-endian 32-bit word.
+// A shorter word counts with its terminating NUL and zeros after it.
+constexpr uint32_t DemoWord(const char (&w)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(w[0])) | static_cast<uint32_t>(static_cast<uint8_t>(w[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(w[3])) << 24;
+}
+// The word of a command token; never reads past the token's NUL.
+uint32_t DemoTokenWord(const char* token);
+
+constexpr uint32_t DEMO_WORD_DATA = DemoWord("DATA");
+constexpr uint32_t DEMO_WORD_WMSG = DemoWord("WMSG");
+constexpr uint32_t DEMO_WORD_KEYD = DemoWord("KEYD");
+constexpr uint32_t DEMO_WORD_KEYU = DemoWord("KEYU");
+constexpr uint32_t DEMO_WORD_INTR = DemoWord("INTR");
+constexpr uint32_t DEMO_WORD_REST = DemoWord("REST");
+
+class CDemoPlayer {
+public:
+    CDemoPlayer();
+    ~CDemoPlayer();
+    CDemoPlayer(const CDemoPlayer&) = delete;
+    CDemoPlayer& operator=(const CDemoPlayer&) = delete;
+
+    // Handlers, in slot order. Each returns false when the line is consumed.
+    virtual bool OnKeyDown(int vk);
+    virtual bool OnKeyUp(int vk);
+    virtual bool OnWindowMessage(int message, int wParam, int lParam);
+    virtual bool OnData(int index, float value);
+    virtual bool OnOtherToken(uint32_t word);
+
+    // Recorder.
+    void StartRecording(const char* path);
+    void StopRecording();
+    void RecordKeyDown(int vk);
+    void RecordKeyUp(int vk);
+    void RecordWindowMessage(int message, int wParam, int lParam);
+    void RecordData(int index, float value);
+    bool IsRecording() const { return m_recordFile != nullptr; }
+
+    // Player.
+    int StartPlayback(const char* path);
+    void StopPlayback();
+    void Step();
+    bool IsPlaying() const { return m_playFile != nullptr; }
+    // The last failure to open a demo for playback, or null.
+    const char* GetErrorText() const { return m_errorText.get(); }
+
+    // Number syntax of the demo lines.
+    // Optional sign, decimal digits up to the first non-digit; no digits give 0. The value
+    // wraps in 32 bits instead of overflowing. A null text reads as "".
+    static int32_t ParseInt(const char* text);
+    // Optional sign, digits, an optional fraction after "." or ",", an optional exponent
+    // after "e" or "E" (powers 1e-10..1e10 from a table, others through pow). Null reads as "".
+    static double ParseFloat(const char* text);
+
+protected:
+    // Splits line in place at spaces, CR and LF and appends the token starts to m_tokens.
+    void TokenizeLine(char* line);
+    // Moves the token cursor to the next token of the line being dispatched and returns
+    // it, or null when the line has no more tokens (and from then on).
+    const char* NextToken();
+
+    uint32_t m_startTick;
+    std::FILE* m_playFile;
+    std::FILE* m_recordFile;
+    ErrorText<DEMO_ERROR_TEXT_SIZE> m_errorText;
+    char m_line[DEMO_LINE_SIZE];
+    DemoTokenList m_tokens;
+    uint32_t m_pendingTime;
+
+private:
+    // Reads pieces into m_line until one has tokens; false at the end of the file or on error.
+    bool ReadPendingLine();
+    // Dispatches the pending line from its command token; returns the handler's result.
+    bool DispatchPending();
+    uint32_t Elapsed() const;
+};
