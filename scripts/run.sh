@@ -1,21 +1,162 @@
 #!/usr/bin/env bash
-# Builds the programs and starts the benchmark on the default model.
-#   scripts/run.sh          swpm_demo (sliding-window progressive mesh)
-#   scripts/run.sh dlod     dlod_demo (discrete levels)
+# The benchmark run in one command: installs missing Debian packages, builds, makes the model
+# files and the default flight, then plays the flight unattended in swpm_demo, dlod_demo and
+# swpm_demo on the full-detail model ("full detail"), each in a fresh folder
+# build/runs/<UTC time>/<program>/, and writes results.csv, summary.json and results.png
+# beside them; build/runs/latest points to the newest run.
+#
+#   bash scripts/run.sh                    the default run
+#   bash scripts/run.sh --models DIR       a model folder of your own (demo.txt, full/ inside)
+#   bash scripts/run.sh --mesh FILE        prepare FILE (OBJ, OFF, PLY, STL) as such a folder and run it
+#   bash scripts/run.sh --demo FILE        play FILE instead, e.g. a flight you recorded
+#   bash scripts/run.sh --only swpm,full   some of the rows: swpm, dlod, full
+#   bash scripts/run.sh --open swpm|dlod   fly one program yourself in build/fly/ (R records)
+#
+# Without a DISPLAY the run uses a private Xvfb and stops it afterwards. LOD_RUN_MARGIN sets
+# how many seconds past its demo's end a program may run before it is stopped.
 set -euo pipefail
 LOD_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$LOD_ROOT/scripts/deps.sh"
-lod_ensure_packages
+. "$LOD_ROOT/scripts/xvfb.sh"
+. "$LOD_ROOT/scripts/runner/runner.sh"
+
+lod_fail() {
+    echo "run.sh: $*" >&2
+    exit 1
+}
+
 dir="$LOD_ROOT/build"
-lod_configure_build "$dir"
-prog=swpm_demo; [ "${1:-}" = "dlod" ] && prog=dlod_demo
-if [ -z "${DISPLAY:-}" ]; then
-  echo "No DISPLAY set: starting a private Xvfb for the run (Ctrl-C stops it)."
-  . "$LOD_ROOT/scripts/xvfb.sh"
-  lod_start_xvfb
-  trap lod_stop_xvfb EXIT
+models="" demo="" mesh="" only="swpm,dlod,full" open=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --models) models=${2:?--models needs a folder}; shift 2 ;;
+    --mesh) mesh=${2:?--mesh needs a mesh file}; shift 2 ;;
+    --demo) demo=${2:?--demo needs a file}; shift 2 ;;
+    --only) only=${2:?--only needs a list such as swpm,full}; shift 2 ;;
+    --open) open=${2:?--open needs swpm or dlod}; shift 2 ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) lod_fail "unknown argument \"$1\" (see --help)" ;;
+    esac
+done
+
+lod_ensure_packages || lod_fail "missing Debian packages (see above)"
+lod_configure_build "$dir" || lod_fail "the build failed (see above)"
+lodprep="$dir/tools/lodprep" lodflight="$dir/tools/flight/lodflight" lodsummary="$dir/tools/summary/lodsummary"
+
+abs() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+
+if [ -n "$mesh" ]; then
+    [ -r "$mesh" ] || lod_fail "cannot read the mesh $mesh"
+    name=$(basename "$mesh"); models="$dir/models-${name%.*}"
+    mkdir -p "$models/full"
+    echo "Preparing $mesh in $models"
+    "$lodprep" --out "$models" "$mesh" || lod_fail "lodprep could not prepare $mesh"
+    "$lodprep" --full-detail --out "$models/full" "$mesh" || lod_fail "lodprep could not prepare $mesh at full detail"
+    "$lodflight" --out "$models" || lod_fail "lodflight could not write the flight to $models"
 fi
-mkdir -p "$dir/models"
-cd "$dir/models"
-echo "Starting $prog in $dir/models; it runs until its window is closed, then prints its profile."
-"$dir/programs/$prog"
+models=${models:-$dir/models}
+[ -d "$models" ] || lod_fail "no model folder $models"
+models=$(cd "$models" && pwd)
+demo=${demo:-$models/demo.txt}
+
+# Flying by hand: one program in build/fly/, where R records demo.txt and P plays it.
+if [ -n "$open" ]; then
+    case "$open" in swpm) prog=swpm_demo ;; dlod) prog=dlod_demo ;; *) lod_fail "--open takes swpm or dlod" ;; esac
+    [ -n "${DISPLAY:-}" ] || lod_fail "--open needs a display to fly on (DISPLAY is not set)"
+    fly="$dir/fly"
+    mkdir -p "$fly"
+    cp "$models"/t72*_*.txt "$fly"/
+    [ -e "$fly/demo.txt" ] || cp "$demo" "$fly/demo.txt"
+    [ -e "$models/intro.tga" ] && cp "$models/intro.tga" "$fly"/
+    echo "Starting $prog in $fly. R starts and stops a recording to $fly/demo.txt, P plays demo.txt."
+    echo "Afterwards: bash scripts/run.sh --demo $fly/demo.txt"
+    cd "$fly" && exec "$dir/programs/$prog"
+fi
+
+# The rows: label, folder name, program, model folder, model files.
+rows=()
+for r in ${only//,/ }; do
+    case "$r" in
+    swpm) rows+=("swpm_demo|swpm_demo|swpm_demo|$models|t72_vb.txt t72_s.txt t72_e.txt") ;;
+    dlod) rows+=("dlod_demo|dlod_demo|dlod_demo|$models|t72d_vb.txt t72d_dlod.txt t72d_ds.txt") ;;
+    full) rows+=("full detail|full_detail|swpm_demo|$models/full|t72_vb.txt t72_s.txt t72_e.txt") ;;
+    *) lod_fail "--only takes swpm, dlod and full (got \"$r\")" ;;
+    esac
+done
+[ ${#rows[@]} -gt 0 ] || lod_fail "--only names no row"
+
+# Bad input ends the command before anything runs.
+for row in "${rows[@]}"; do
+    IFS='|' read -r label _ _ from files <<<"$row"
+    for f in $files; do
+        [ -r "$from/$f" ] || lod_fail "$label: the model folder $from has no $f (see README: a mesh of your own)"
+    done
+done
+[ -r "$demo" ] || lod_fail "no demo: $demo does not exist ($lodflight --out DIR writes the default flight)"
+demo=$(abs "$demo")
+check=$("$lodflight" --check "$demo" 2>&1) || lod_fail "broken demo: ${check#lodflight: }"
+intros=$(sed -n 's/.* intros=//p' <<<"$check")
+for name in ${intros//,/ }; do
+    case "$name" in */*) continue ;; esac # a path of the demo's own is used as it stands
+    [ -r "$(dirname "$demo")/$name" ] ||
+        echo "note: no intro picture $name beside the demo; the programs show their notice instead"
+done
+
+trap 'lod_stop_program; lod_stop_xvfb' EXIT
+trap 'exit 130' INT TERM
+if [ -n "${DISPLAY:-}" ]; then
+    xdpyinfo >/dev/null 2>&1 || lod_fail "cannot open the display $DISPLAY"
+    echo "Running on the display $DISPLAY: leave the windows alone while they play."
+else
+    lod_start_xvfb || lod_fail "no X server: DISPLAY is not set and a private Xvfb did not start"
+fi
+
+mkdir -p "$dir/runs"
+stamp=$(date -u +%Y%m%dT%H%M%SZ) run="$dir/runs/$stamp"
+while [ -e "$run" ]; do sleep 1; stamp=$(date -u +%Y%m%dT%H%M%SZ) run="$dir/runs/$stamp"; done
+mkdir -p "$run"
+ln -sfn "$stamp" "$dir/runs/latest"
+echo "Run $stamp: $demo on $models"
+
+failed=() args=() labels=()
+for row in "${rows[@]}"; do
+    IFS='|' read -r label folder prog from files <<<"$row"
+    out="$run/$folder"
+    mkdir -p "$out"
+    for f in $files; do cp "$from/$f" "$out/"; done
+    info=$("$lodflight" --for-run "$demo" "$out/demo.txt" 2>&1) || lod_fail "$label: ${info#lodflight: }"
+    for name in ${intros//,/ }; do
+        case "$name" in */*) continue ;; esac
+        if [ -r "$(dirname "$demo")/$name" ]; then cp "$(dirname "$demo")/$name" "$out/"; fi
+    done
+    endMs=$(sed -n 's/^end_ms=\([0-9]*\).*/\1/p' <<<"$info")
+    echo "$label: playing $((endMs / 1000)) s in $out"
+    if ! lod_run_program "$label" "$dir/programs/$prog" "$out" "$endMs"; then
+        failed+=("$label $(cat "$out/status.txt")")
+        echo "  $label: $(cat "$out/status.txt")"
+    fi
+    args+=("$label=$out") labels+=("$label")
+done
+
+set +e
+"$lodsummary" --out "$run" "${args[@]}" >"$run/summary.txt"
+summaryStatus=$?
+plot="csv='$run/results.csv'; out='$run/results.png'; heading='Benchmark run $stamp'; n=${#labels[@]}"
+for i in "${!labels[@]}"; do plot="$plot; p$((i + 1))='${labels[$i]}'"; done
+if [ "$(wc -l <"$run/results.csv" 2>/dev/null || echo 0)" -gt 1 ]; then
+    gnuplot -e "$plot" "$LOD_ROOT/scripts/runner/plot.gp" 2>"$run/plot.log" || failed+=("the plot (see $run/plot.log)")
+else
+    echo "No results lines, so no plot." >"$run/plot.log"
+fi
+set -e
+[ $summaryStatus -eq 0 ] || failed+=("the summary (lodsummary exit status $summaryStatus)")
+
+echo
+echo "Results in $run (build/runs/latest):"
+echo "  results.csv, summary.json, results.png; each program's results.txt and report.txt in its folder"
+echo
+cat "$run/summary.txt"
+if [ ${#failed[@]} -gt 0 ]; then
+    msg=$(printf '%s; ' "${failed[@]}")
+    lod_fail "failed: ${msg%; } (results so far are in $run)"
+fi
