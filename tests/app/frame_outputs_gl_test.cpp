@@ -1,0 +1,141 @@
+// What the frame writes once per second: "results.txt" while a demo plays, and the console
+// trace after key 1. The real application on a real window, in a scratch folder that links
+// the default model files, with a tick the test moves by hand.
+#include "app/my_app.h"
+
+#include "platform/time.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t g_tick = 800000;
+uint32_t FakeTick() { return g_tick; }
+
+std::string ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch working folder whose model files link to the build's.
+struct ScratchFolder {
+    ScratchFolder() {
+        char pattern[] = "/tmp/lod-frame-XXXXXX";
+        dir = mkdtemp(pattern);
+        for (const char* name : {"t72_vb.txt", "t72_s.txt", "t72_e.txt"})
+            EXPECT_EQ(symlink((std::string(LOD_MODEL_DIR) + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
+        EXPECT_EQ(getcwd(previous, sizeof previous), previous);
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~ScratchFolder() {
+        EXPECT_EQ(chdir(previous), 0);
+        std::system(("rm -rf " + dir).c_str());
+    }
+    std::string dir;
+    char previous[4096] = {};
+};
+
+// Frames of 600 ms each, so the figures are updated at every second frame; the test
+// decides for each frame whether a demo is playing.
+class CResultsProbe : public CMyApp {
+public:
+    explicit CResultsProbe(std::vector<bool> playing) : m_playing(std::move(playing)) {}
+    bool IsDemoPlaying() const override { return m_frame < m_playing.size() && m_playing[m_frame]; }
+    void OnFrame() override {
+        g_tick += 600;
+        const uint32_t before = m_lastFpsTick;
+        CMyApp::OnFrame();
+        if (m_lastFpsTick != before) {
+            Update u;
+            u.frame = m_frame;
+            u.open = m_resultsFile != nullptr;
+            u.results = ReadFile("results.txt");
+            u.tick = m_curTick;
+            u.lod = m_tanks.payloadAt(0).lod;
+            u.triangles = m_trianglesPerSecond;
+            u.fps = m_shownFps;
+            m_updates.push_back(u);
+        }
+        if (++m_frame >= m_playing.size()) PlPostMessage(m_window, WM_APP_QUIT, 0, 0);
+    }
+
+    struct Update {
+        size_t frame;
+        bool open;
+        std::string results;
+        uint32_t tick;
+        float lod, triangles, fps;
+    };
+    std::vector<bool> m_playing;
+    size_t m_frame = 0;
+    std::vector<Update> m_updates;
+};
+
+std::string ResultsLine(float triangles, float fps) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%lf\t%lf\r\n", static_cast<double>(triangles), static_cast<double>(fps));
+    return line;
+}
+
+const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+
+TEST(FrameOutputs, ResultsFileFollowsThePlayingState) {
+    ScratchFolder scratch;
+    PlSetTickSource(FakeTick);
+    // Updates come at frames 1, 3, 5 and 7: playing, playing, stopped, playing again.
+    CResultsProbe app({true, true, true, true, false, false, true, true});
+    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+    PlSetTickSource(nullptr);
+    ASSERT_EQ(app.m_updates.size(), 4u);
+    const auto& u = app.m_updates;
+    for (size_t i : {0u, 1u, 3u}) EXPECT_TRUE(u[i].open) << i;
+    EXPECT_FALSE(u[2].open) << "the file is closed once no demo plays";
+    const std::string first = ResultsLine(u[0].triangles, u[0].fps), second = ResultsLine(u[1].triangles, u[1].fps);
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9]+\\.[0-9]{6}\t[0-9]+\\.[0-9]{6}\r\n"))) << first;
+    EXPECT_GT(u[1].triangles, 0.0f);
+    EXPECT_EQ(u[0].results, first);
+    EXPECT_EQ(u[1].results, first + second);
+    EXPECT_EQ(u[2].results, first + second) << "closing keeps what was written";
+    EXPECT_EQ(u[3].results, ResultsLine(u[3].triangles, u[3].fps)) << "a new playback starts the file anew";
+}
+
+TEST(FrameOutputs, ConsoleTraceWritesTheTickAndTheFirstTanksLodOncePerSecond) {
+    ScratchFolder scratch;
+    PlSetTickSource(FakeTick);
+    CResultsProbe app(std::vector<bool>(6, false));
+    app.m_consoleTrace = true;
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    FILE* capture = std::fopen("stdout.txt", "w+b");
+    ASSERT_NE(capture, nullptr);
+    dup2(fileno(capture), STDOUT_FILENO);
+    const int result = app.Run(&kProgram, nullptr);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::fclose(capture);
+    PlSetTickSource(nullptr);
+    ASSERT_EQ(result, 0) << (GetErrorText() ? GetErrorText() : "");
+    ASSERT_EQ(app.m_updates.size(), 3u);
+    std::string expected;
+    for (const auto& u : app.m_updates) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%lu %f\r\n", static_cast<unsigned long>(u.tick), u.lod);
+        expected += line;
+    }
+    EXPECT_EQ(ReadFile("stdout.txt"), expected);
+    EXPECT_EQ(ReadFile("results.txt"), "") << "no demo played";
+}
+
+}  // namespace
