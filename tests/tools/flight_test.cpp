@@ -3,13 +3,18 @@
 // climbs away; the demo is what the player reads; the demo check and the run's copy.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "image/tga_image.h"
 #include "tools/flight/demo_check.h"
 #include "tools/flight/flight.h"
+#include "tools/flight/intro.h"
 #include "view/camera.h"
 #include "view/tank_matrix.h"
 
@@ -215,6 +220,40 @@ TEST(DemoCheck, TheClockAndTheRunsCopy) {
         EXPECT_TRUE(played.closes);
         EXPECT_EQ(played.endMs, c.copyEndMs);
     }
+}
+
+TEST(FlightIntro, ThePictureReadsBackThroughTheProgramsReaderWithItsTextCentred) {
+    std::vector<uint8_t> drawn;
+    IntroError error;
+    ASSERT_EQ(IntroRender(drawn, error), 0) << error.get();
+    char path[] = "/tmp/flight_intro_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(IntroWrite(path, error), 0) << error.get();
+    TgaImage image;
+    ASSERT_EQ(image.read(path), 0) << imageLastError();
+    std::remove(path);
+    ASSERT_EQ(image.width(), INTRO_SIZE);
+    ASSERT_EQ(image.height(), INTRO_SIZE);
+    ASSERT_EQ(image.depth(), 24);
+    ASSERT_TRUE(std::equal(drawn.begin(), drawn.end(), image.pixels));
+
+    // The title's white ink: plenty of it, centred, in the rows of its cell.
+    int ink = 0, left = INTRO_SIZE, right = -1;
+    for (int row = 0; row < INTRO_SIZE; ++row)
+        for (int x = 0; x < INTRO_SIZE; ++x) {
+            const uint8_t* p = &image.pixels[3 * (row * INTRO_SIZE + x)];
+            if (p[0] > 240 && p[1] > 240 && p[2] > 240) {  // the title alone is white
+                EXPECT_GE(row, 70);
+                EXPECT_LT(row, 138);
+                ++ink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    EXPECT_GT(ink, 2000);
+    EXPECT_NEAR((left + right) / 2.0, INTRO_SIZE / 2.0, 8);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "tools/flight/demo_check.h"
 #include "tools/flight/flight.h"
+#include "tools/flight/intro.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ void Usage(FILE* f) {
                  "       lodflight --check DEMO\n"
                  "       lodflight --for-run DEMO COPY\n"
                  "\n"
-                 "  --out DIR      write the default flight to DIR/demo.txt: an intro picture\n"
-                 "                 (intro.tga), then the camera path over the field, geomorphing\n"
-                 "                 off and on again, and the close command at the end\n"
+                 "  --out DIR      write the default flight to DIR/demo.txt: its intro picture\n"
+                 "                 (DIR/intro.tga), then the camera path over the field,\n"
+                 "                 geomorphing off and on again, and the close command at the end\n"
                  "  --seconds S    length of the flight after the intro (default 60, 1..3600);\n"
                  "                 a shorter flight flies the same path faster\n"
                  "  --step MS      time between two camera positions (default 50)\n"
@@ -136,6 +137,14 @@ int main(int argc, char** argv) {
     if (FlightWriteDemo(options, demo, error) != 0) {
         std::fprintf(stderr, "lodflight: %s\n", error.get());
         return 1;
+    }
+    if (!options.intro.empty()) {
+        const std::string picture = outDir + "/" + options.intro;
+        IntroError introError;
+        if (IntroWrite(picture.c_str(), introError) != 0) {
+            std::fprintf(stderr, "lodflight: %s: %s\n", picture.c_str(), introError.get());
+            return 1;
+        }
     }
     const std::string path = outDir + "/demo.txt";
     if (!WriteWhole(path, demo)) {
