@@ -11,6 +11,7 @@
 #   bash scripts/run.sh --demo FILE        play FILE instead, e.g. a flight you recorded
 #   bash scripts/run.sh --only swpm,full   some of the rows: swpm, dlod, full
 #   bash scripts/run.sh --open swpm|dlod   fly one program yourself in build/fly/ (R records)
+#   bash scripts/run.sh --build DIR --no-build --out DIR   another build folder, as it is; runs elsewhere
 #
 # Without a DISPLAY the run uses a private Xvfb and stops it afterwards. LOD_RUN_MARGIN sets
 # how many seconds past its demo's end a program may run before it is stopped.
@@ -26,7 +27,7 @@ lod_fail() {
 }
 
 dir="$LOD_ROOT/build"
-models="" demo="" mesh="" only="swpm,dlod,full" open=""
+models="" demo="" mesh="" only="swpm,dlod,full" open="" build=1 runs=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --models) models=${2:?--models needs a folder}; shift 2 ;;
@@ -34,14 +35,25 @@ while [ $# -gt 0 ]; do
     --demo) demo=${2:?--demo needs a file}; shift 2 ;;
     --only) only=${2:?--only needs a list such as swpm,full}; shift 2 ;;
     --open) open=${2:?--open needs swpm or dlod}; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --build) dir=${2:?--build needs a folder}; shift 2 ;;
+    --no-build) build=0; shift ;;
+    --out) runs=${2:?--out needs a folder}; shift 2 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) lod_fail "unknown argument \"$1\" (see --help)" ;;
     esac
 done
 
-lod_ensure_packages || lod_fail "missing Debian packages (see above)"
-lod_configure_build "$dir" || lod_fail "the build failed (see above)"
+if [ $build -eq 1 ]; then
+    lod_ensure_packages || lod_fail "missing Debian packages (see above)"
+    lod_configure_build "$dir" || lod_fail "the build failed (see above)"
+fi
+[ -d "$dir" ] || lod_fail "no build folder $dir"
+dir=$(cd "$dir" && pwd)
+runs=${runs:-$dir/runs}
 lodprep="$dir/tools/lodprep" lodflight="$dir/tools/flight/lodflight" lodsummary="$dir/tools/summary/lodsummary"
+for tool in "$lodflight" "$lodsummary"; do
+    [ -x "$tool" ] || lod_fail "the build folder $dir has no $(basename "$tool") (build it first)"
+done
 
 abs() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
 
@@ -87,10 +99,11 @@ done
 
 # Bad input ends the command before anything runs.
 for row in "${rows[@]}"; do
-    IFS='|' read -r label _ _ from files <<<"$row"
+    IFS='|' read -r label _ prog from files <<<"$row"
     for f in $files; do
         [ -r "$from/$f" ] || lod_fail "$label: the model folder $from has no $f (see README: a mesh of your own)"
     done
+    [ -x "$dir/programs/$prog" ] || lod_fail "$label: the build folder $dir has no programs/$prog"
 done
 [ -r "$demo" ] || lod_fail "no demo: $demo does not exist ($lodflight --out DIR writes the default flight)"
 demo=$(abs "$demo")
@@ -111,11 +124,11 @@ else
     lod_start_xvfb || lod_fail "no X server: DISPLAY is not set and a private Xvfb did not start"
 fi
 
-mkdir -p "$dir/runs"
-stamp=$(date -u +%Y%m%dT%H%M%SZ) run="$dir/runs/$stamp"
-while [ -e "$run" ]; do sleep 1; stamp=$(date -u +%Y%m%dT%H%M%SZ) run="$dir/runs/$stamp"; done
+mkdir -p "$runs" || lod_fail "cannot make the folder $runs"
+stamp=$(date -u +%Y%m%dT%H%M%SZ) run="$runs/$stamp"
+while [ -e "$run" ]; do sleep 1; stamp=$(date -u +%Y%m%dT%H%M%SZ) run="$runs/$stamp"; done
 mkdir -p "$run"
-ln -sfn "$stamp" "$dir/runs/latest"
+ln -sfn "$stamp" "$runs/latest"
 echo "Run $stamp: $demo on $models"
 
 failed=() args=() labels=()
@@ -152,7 +165,7 @@ set -e
 [ $summaryStatus -eq 0 ] || failed+=("the summary (lodsummary exit status $summaryStatus)")
 
 echo
-echo "Results in $run (build/runs/latest):"
+echo "Results in $run ($runs/latest):"
 echo "  results.csv, summary.json, results.png; each program's results.txt and report.txt in its folder"
 echo
 cat "$run/summary.txt"

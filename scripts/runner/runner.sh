@@ -63,7 +63,7 @@ lod_run_program() {
     local label=$1 program=$2 folder=$3 endMs=$4
     local total=$(((endMs + 999) / 1000))
     local margin=${LOD_RUN_MARGIN:-$((total / 2 > 30 ? total / 2 : 30))}
-    local status="" win="" start now played code
+    local status="" win="" start now played code said
     : >"$folder/status.txt"
     (cd "$folder" && exec "$program" >report.txt 2>stderr.txt) &
     LOD_RUN_PID=$!
@@ -81,7 +81,8 @@ lod_run_program() {
         else
             wait "$LOD_RUN_PID"; code=$?
             LOD_RUN_PID=""
-            status="$(lod_exit_text "$code") before showing its window: $(head -c 300 "$folder/report.txt" | tr -d '\r' | head -1)"
+            said=$(head -c 300 "$folder/report.txt" | tr -d '\r' | head -n 1)
+            status="$(lod_exit_text "$code") before showing its window${said:+: $said}"
         fi
         echo "$status" >"$folder/status.txt"
         return 1
