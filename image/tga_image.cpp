@@ -65,10 +65,16 @@ DecodeResult DecodeRunLength(std::FILE* file, uint8_t* out, size_t size, size_t 
 }
 
 void FlipRows(uint8_t* pixels, int height, size_t rowBytes) {
+    uint8_t chunk[4096];  // rows are swapped through this in pieces
     for (int r = 0; r < height / 2; ++r) {
         uint8_t* top = pixels + static_cast<size_t>(r) * rowBytes;
         uint8_t* bottom = pixels + static_cast<size_t>(height - 1 - r) * rowBytes;
-        std::swap_ranges(top, top + rowBytes, bottom);
+        for (size_t at = 0; at < rowBytes; at += sizeof chunk) {
+            const size_t n = std::min(sizeof chunk, rowBytes - at);
+            std::memcpy(chunk, top + at, n);
+            std::memcpy(top + at, bottom + at, n);
+            std::memcpy(bottom + at, chunk, n);
+        }
     }
 }
 

@@ -66,7 +66,7 @@ protected:
         FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         if (f) {
-            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
         return path;
@@ -211,9 +211,9 @@ TEST_F(TgaRead, FilesThatCannotBeReadAsPictures) {
     EXPECT_EQ(image.pixels, nullptr);
 }
 
-// A larger picture with long runs, written every way TgaWrite can, reads back unchanged.
+// A wider picture with long runs, written every way TgaWrite can, reads back unchanged.
 TEST_F(TgaRead, WrittenFilesReadBack) {
-    const int width = 300, height = 7;
+    const int width = 1100, height = 7;  // 32-bit rows longer than the flip's 4 KB chunk
     for (int depth : {24, 32}) {
         const int bpp = depth / 8;
         Bytes picture(static_cast<size_t>(width) * height * bpp);
