@@ -9,8 +9,8 @@
 
 int CMyApp::LoadModel() {
     m_model.load("t72_", GL_STATIC_DRAW_ARB);
-    if (m_model.errorText[0]) {
-        SetErrorText("%s", m_model.errorText);
+    if (const char* text = m_model.errorText.get()) {
+        SetErrorText("%s", text);
         return 1;
     }
     return 0;

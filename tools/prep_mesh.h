@@ -2,32 +2,34 @@
 // Positions and normals are three floats per vertex; `tris` holds three
 // vertex numbers per triangle, counter-clockwise seen from outside.
 // Stages report failure by returning 1 and writing a message into a
-// caller-supplied PrepError text; 0 is success.
+// caller-supplied PrepError text (the project's fixed-size error text); 0 is
+// success.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-struct PrepMesh {
-  std::vector<float> pos;
-  std::vector<float> nrm;
-  std::vector<uint32_t> tris;
+#include "core/error_text.h"
 
-  int vertexCount() const { return int(pos.size() / 3); }
-  int triangleCount() const { return int(tris.size() / 3); }
+struct PrepMesh {
+    std::vector<float> pos;
+    std::vector<float> nrm;
+    std::vector<uint32_t> tris;
+
+    int vertexCount() const { return int(pos.size() / 3); }
+    int triangleCount() const { return int(tris.size() / 3); }
 };
 
 // Fixed-size error text of the tool's modules.
-struct PrepError {
-  char text[512] = {0};
-};
+constexpr int PREP_ERROR_TEXT_SIZE = 512;
+using PrepError = ErrorText<PREP_ERROR_TEXT_SIZE>;
 
-#define PREP_FAIL(err, ...)                                   \
-  do {                                                        \
-    std::snprintf((err).text, sizeof((err).text), __VA_ARGS__); \
-    return 1;                                                 \
-  } while (0)
+#define PREP_FAIL(err, ...)     \
+    do {                        \
+        (err).set(__VA_ARGS__); \
+        return 1;               \
+    } while (0)
 
 // Smooth, area-weighted vertex normals from the triangles (cross products
 // summed per vertex, then normalised). Vertices in no triangle get (0, 0, 1).

@@ -1,42 +1,35 @@
 // Figures of a prepared model, measured on the triangles in the order the
-// programs draw them: the sliding-window files are read back and replayed the
-// way the program's loader does, and the discrete levels are taken as
-// written. Geometric error: points sampled uniformly by area (fixed seed) on
-// the original surface and on the simplified one, each measured to the
-// nearest point of the other surface; Hausdorff = the largest of those
-// distances, RMS over all samples of both sides.
+// programs draw them: the sliding-window files are read back through the
+// programs' own file reader, and the discrete levels are taken as written. Geometric error: points sampled uniformly by
+// area (fixed seed) on the original surface and on the simplified one, each measured to the nearest point of the other
+// surface; Hausdorff = the largest of those distances, RMS over all samples of both sides.
 #pragma once
 
 #include <string>
 
 #include "tools/pipeline.h"
-#include "tools/swpm_read.h"
+#include "tools/readback.h"
 
 struct PrepErrorFigure {
-  int percent = 0;
-  int ourTriangles = 0, refTriangles = 0;
-  double ourHausdorff = 0, ourRms = 0, refHausdorff = 0, refRms = 0;
+    int percent = 0;
+    int ourTriangles = 0, refTriangles = 0;
+    double ourHausdorff = 0, ourRms = 0, refHausdorff = 0, refRms = 0;
 };
 struct PrepAcmrFigure {
-  std::string what;
-  int triangles = 0;
-  double ours = 0, meshopt = 0;
+    std::string what;
+    int triangles = 0;
+    double ours = 0, meshopt = 0;
 };
 struct PrepReport {
-  int vertices = 0, finestTriangles = 0, coarsestTriangles = 0;
-  int collapses = 0, copyCollapses = 0, frames = 0, records = 0, emptyRecords = 0;
-  long totalIndices = 0;
-  double indexRatio = 0;
-  std::vector<PrepAcmrFigure> acmr;
-  std::vector<PrepErrorFigure> error;
-  double diagonal = 0;
-  std::string swpmSource;  // which reader replayed the files
+    int vertices = 0, finestTriangles = 0, coarsestTriangles = 0;
+    int collapses = 0, copyCollapses = 0, frames = 0, records = 0, emptyRecords = 0;
+    long totalIndices = 0;
+    double indexRatio = 0;
+    std::vector<PrepAcmrFigure> acmr;
+    std::vector<PrepErrorFigure> error;
+    double diagonal = 0;
+    std::string swpmSource;  // which reader replayed the files
 };
-
-// Reads the sliding-window files back: through the program's own loader
-// (buffer usage 0) when the build has it, else through PrepReadSwpm.
-// `source` names the reader used.
-int PrepLoadSwpmForReport(const std::string& dir, PrepSwLoaded& out, std::string& source, PrepError& err);
 
 // Measures `res`, whose files were written to opt.outDir.
 int PrepMeasure(const PrepOptions& opt, const PrepResult& res, PrepReport& rep, PrepError& err);

@@ -7,25 +7,26 @@
 #include <cstring>
 #include <numeric>
 
-#include "tools/swpm_read.h"
+#include "lod/format/swpm_format.h"
+#include "lod/format/swpm_order.h"
 
 namespace {
-const size_t kStepMax = 170;
+const size_t kStepMax = SWPM_MAX_STEP_TRIANGLES;
 typedef std::array<uint32_t, 3> Tri;
 
-int RingHits(const PrepCacheRing& r, const Tri& t) {
-    return int(r.has(int(t[0]))) + int(r.has(int(t[1]))) + int(r.has(int(t[2])));
+int RingHits(const SwpmVertexCache& r, const Tri& t) {
+    return int(SwpmCacheHas(r, int(t[0]))) + int(SwpmCacheHas(r, int(t[1]))) + int(SwpmCacheHas(r, int(t[2])));
 }
 
 // Misses of the order the loader makes of `tris` from ring state `r`; `r`
 // ends in the state after the step, `emitted` (if given) gets that order.
-int LoaderMisses(const std::vector<Tri>& tris, PrepCacheRing& r, std::vector<int>* emitted) {
-    std::vector<int> idx;
-    for (const Tri& t : tris) idx.insert(idx.end(), {int(t[0]), int(t[1]), int(t[2])});
-    PrepCacheRing before = r;
-    PrepOrderStep(idx, r);
+int LoaderMisses(const std::vector<Tri>& tris, SwpmVertexCache& r, std::vector<int32_t>* emitted) {
+    std::vector<int32_t> idx;
+    for (const Tri& t : tris) idx.insert(idx.end(), {int32_t(t[0]), int32_t(t[1]), int32_t(t[2])});
+    SwpmVertexCache before = r;
+    SwpmOrderStep(r, idx.data(), int(idx.size()));
     int miss = 0;
-    for (size_t i = 0; i + 2 < idx.size(); i += 3) miss += before.feed(&idx[i]);
+    for (size_t i = 0; i + 2 < idx.size(); i += 3) miss += SwpmCacheFeed(before, &idx[i]);
     if (emitted) emitted->swap(idx);
     return miss;
 }
@@ -34,14 +35,14 @@ int LoaderMisses(const std::vector<Tri>& tris, PrepCacheRing& r, std::vector<int
 // the triangle with the most cached corners next, ties in the given order;
 // with `loaderStart`, the first triangle is the one the loader starts from
 // (the first holding the oldest cached vertex of the step).
-std::vector<Tri> GreedyStepOrder(const std::vector<Tri>& tris, const PrepCacheRing& r0, bool loaderStart) {
+std::vector<Tri> GreedyStepOrder(const std::vector<Tri>& tris, const SwpmVertexCache& r0, bool loaderStart) {
     const size_t m = tris.size();
     std::vector<char> taken(m, 0);
     std::vector<Tri> out;
-    PrepCacheRing r = r0;
+    SwpmVertexCache r = r0;
     size_t first = 0;
-    for (int k = 1, found = !loaderStart; k <= 36 && !found; ++k) {
-        const int v = r.ring[(r.pos + k) % 36];
+    for (int k = 1, found = !loaderStart; k <= SWPM_CACHE_SIZE && !found; ++k) {
+        const int v = r.ring[(r.position + k) % SWPM_CACHE_SIZE];
         if (v < 0) continue;
         for (size_t i = 0; i < m && !found; ++i)
             if (int(tris[i][0]) == v || int(tris[i][1]) == v || int(tris[i][2]) == v) {
@@ -64,8 +65,8 @@ std::vector<Tri> GreedyStepOrder(const std::vector<Tri>& tris, const PrepCacheRi
         }
         taken[pick] = 1;
         out.push_back(tris[pick]);
-        const int t[3] = {int(tris[pick][0]), int(tris[pick][1]), int(tris[pick][2])};
-        r.feed(t);
+        const int32_t t[3] = {int32_t(tris[pick][0]), int32_t(tris[pick][1]), int32_t(tris[pick][2])};
+        SwpmCacheFeed(r, t);
     }
     return out;
 }
@@ -74,7 +75,7 @@ std::vector<Tri> GreedyStepOrder(const std::vector<Tri>& tris, const PrepCacheRi
 // loader's own per-step reordering turns into the fewest cache misses from
 // ring state `ring`; rewrites `tris` to it, advances `ring` over the step and
 // returns the misses.
-int BestStepOrder(std::vector<Tri>& tris, PrepCacheRing& ring) {
+int BestStepOrder(std::vector<Tri>& tris, SwpmVertexCache& ring) {
     if (tris.empty()) return 0;  // the loader skips a step without triangles
     if (tris.size() < 2) return LoaderMisses(tris, ring, nullptr);
     std::vector<std::vector<Tri>> cand;
@@ -87,9 +88,9 @@ int BestStepOrder(std::vector<Tri>& tris, PrepCacheRing& ring) {
     }
     int best = -1;
     size_t bestK = 0;
-    PrepCacheRing bestRing;
+    SwpmVertexCache bestRing = ring;
     for (size_t k = 0; k < cand.size(); ++k) {
-        PrepCacheRing r = ring;
+        SwpmVertexCache r = ring;
         const int miss = LoaderMisses(cand[k], r, nullptr);
         if (best < 0 || miss < best) {
             best = miss;
@@ -102,12 +103,38 @@ int BestStepOrder(std::vector<Tri>& tris, PrepCacheRing& ring) {
     return best;
 }
 
+// Position of each of the `start` triangles in meshoptimizer's FIFO cache order of them
+// (triangles matched by their corners); -1 for every other triangle of the replay.
+std::vector<int> CacheOrderPositions(const PrepReplay& r, const std::vector<int>& start, int vertexCount) {
+    std::vector<unsigned> idx, opt;
+    for (int t : start)
+        for (uint32_t v : r.tri[t]) idx.push_back(v);
+    opt.resize(idx.size());
+    meshopt_optimizeVertexCacheFifo(opt.data(), idx.data(), idx.size(), size_t(vertexCount), SWPM_CACHE_SIZE);
+    std::vector<int> posOf(r.tri.size(), -1);
+    std::vector<std::pair<std::array<uint32_t, 3>, int>> keyed;
+    for (size_t i = 0; i < start.size(); ++i) {
+        auto k = r.tri[start[i]];
+        std::rotate(k.begin(), std::min_element(k.begin(), k.end()), k.end());
+        keyed.push_back({k, start[i]});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < opt.size() / 3; ++i) {
+        std::array<uint32_t, 3> k = {opt[3 * i], opt[3 * i + 1], opt[3 * i + 2]};
+        std::rotate(k.begin(), std::min_element(k.begin(), k.end()), k.end());
+        auto it = std::lower_bound(keyed.begin(), keyed.end(), std::make_pair(k, -1));
+        while (it != keyed.end() && it->first == k && posOf[it->second] >= 0) ++it;
+        if (it != keyed.end() && it->first == k) posOf[it->second] = int(i);
+    }
+    return posOf;
+}
+
 }  // namespace
 
 // Rewrites the triangle order of every step, in the order the loader reads
 // them (all "s" parts, then all "e" parts, one cache ring throughout).
 void PrepOrderStepsForLoader(PrepSwpm& sw) {
-    PrepCacheRing ring;
+    SwpmVertexCache ring = SwpmEmptyCache();
     for (int part = 0; part < 2; ++part)
         for (PrepSwFrame& fr : sw.frames)
             for (PrepSwStep& st : fr.steps) BestStepOrder(part ? st.e : st.s, ring);
@@ -177,35 +204,13 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
             for (int t : aff) fits = fits && t < firstNew;
             if (!fits && !gs.empty()) break;
             if (aff.size() > kStepMax)
-                PREP_FAIL(err, "a collapse touches %zu triangles (at most 170 fit one step)", aff.size());
+                PREP_FAIL(err, "a collapse touches %zu triangles (at most %d fit one step)", aff.size(),
+                          SWPM_MAX_STEP_TRIANGLES);
             if (aff.empty()) PREP_FAIL(err, "collapse %zu touches no triangle", gi);
             r.apply(seq.groups[gi], &touched, &created);
             gs.push_back({gi, touched, created});
         }
-        // cache order of the starting mesh
-        std::vector<unsigned> idx, opt;
-        for (int t : start)
-            for (uint32_t v : r.tri[t]) idx.push_back(v);
-        opt.resize(idx.size());
-        meshopt_optimizeVertexCacheFifo(opt.data(), idx.data(), idx.size(), size_t(mesh.vertexCount()), 36);
-        // position of each starting triangle in that order (match by corners)
-        std::vector<int> posOf(r.tri.size(), -1);
-        {
-            std::vector<std::pair<std::array<uint32_t, 3>, int>> keyed;
-            for (size_t i = 0; i < start.size(); ++i) {
-                auto k = r.tri[start[i]];
-                std::rotate(k.begin(), std::min_element(k.begin(), k.end()), k.end());
-                keyed.push_back({k, start[i]});
-            }
-            std::sort(keyed.begin(), keyed.end());
-            for (size_t i = 0; i < opt.size() / 3; ++i) {
-                std::array<uint32_t, 3> k = {opt[3 * i], opt[3 * i + 1], opt[3 * i + 2]};
-                std::rotate(k.begin(), std::min_element(k.begin(), k.end()), k.end());
-                auto it = std::lower_bound(keyed.begin(), keyed.end(), std::make_pair(k, -1));
-                while (it != keyed.end() && it->first == k && posOf[it->second] >= 0) ++it;
-                if (it != keyed.end() && it->first == k) posOf[it->second] = int(i);
-            }
-        }
+        const std::vector<int> posOf = CacheOrderPositions(r, start, mesh.vertexCount());
         std::vector<int> gpos(gs.size());
         std::vector<char> isTouched(r.tri.size(), 0);
         for (size_t k = 0; k < gs.size(); ++k) {

@@ -51,7 +51,7 @@ struct Field {
   Field() {
     const std::string prefix = std::string(LOD_MODEL_DIR) + "/t72_";
     if (mesh.load(prefix.c_str(), 0) != 0) {
-      error = std::string("default model: ") + mesh.errorText + " (build the lod_models target)";
+      error = std::string("default model: ") + mesh.errorText.text + " (build the lod_models target)";
       return;
     }
     pv = StartViewProjection(orientation, position);

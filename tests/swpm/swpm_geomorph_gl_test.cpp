@@ -21,136 +21,136 @@ namespace {
 constexpr int kSize = 256;
 
 class SwpmGeomorph : public ::testing::Test {
- protected:
-  void SetUp() override {
-    LOD_REQUIRE_GL(ctx_, kSize, kSize);
-    ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
-    ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
-    ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
-    for (int i = 0; i < VP_COUNT; ++i) {
-      programs_[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
-      ASSERT_NE(programs_[i], 0u) << i;
+protected:
+    void SetUp() override {
+        LOD_REQUIRE_GL(ctx_, kSize, kSize);
+        ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
+        ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
+        ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
+        for (int i = 0; i < VP_COUNT; ++i) {
+            programs_[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
+            ASSERT_NE(programs_[i], 0u) << i;
+        }
+        ASSERT_EQ(mesh_.load(LOD_MODEL_DIR "/t72_", GL_STATIC_DRAW_ARB), 0) << mesh_.errorText.text;
+        glEnable(GL_VERTEX_PROGRAM_ARB);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glClearColor(1, 1, 1, 1);
     }
-    ASSERT_EQ(mesh_.load(LOD_MODEL_DIR "/t72_", GL_STATIC_DRAW_ARB), 0) << mesh_.errorText;
-    glEnable(GL_VERTEX_PROGRAM_ARB);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glClearColor(1, 1, 1, 1);
-  }
-  void TearDown() override {
-    tanks_.release();
-    mesh_.destroy();
-  }
-
-  // Object-to-clip matrix: the model's bounding box, turned to show its top and side,
-  // fitted into the view volume.
-  Mat4 ModelToClip() const {
-    const float cx = (mesh_.boundsMin[0] + mesh_.boundsMax[0]) / 2;
-    const float cy = (mesh_.boundsMin[1] + mesh_.boundsMax[1]) / 2;
-    const float cz = (mesh_.boundsMin[2] + mesh_.boundsMax[2]) / 2;
-    float extent = 0;
-    for (int a = 0; a < 3; ++a) extent = std::fmax(extent, mesh_.boundsMax[a] - mesh_.boundsMin[a]);
-    Mat4 centre = identityMat4();
-    centre.m[12] = -cx;
-    centre.m[13] = -cy;
-    centre.m[14] = -cz;
-    Mat3 turn;
-    multiply(rotationX(-1.0f), rotationZ(0.6f), turn);
-    Mat4 fit = identityMat4();
-    fit.m[0] = fit.m[5] = fit.m[10] = 1.6f / extent;
-    fit.m[10] = -fit.m[10];  // the eye looks along -z: nearer points get smaller depth
-    Mat4 a, b;
-    multiply(toMat4(turn), centre, a);
-    multiply(fit, a, b);
-    return b;
-  }
-
-  // Draws one tank through both passes with the given transition and returns the image.
-  std::vector<uint8_t> Draw(int fine, int coarse, float morph) {
-    tanks_.reset();
-    TankInstance t = TankTemplate();
-    PrepareTankCopy(&t);
-    t.x = t.y = 0;
-    mesh_.records.setCursorToPayload(&mesh_.records.payloadAt(fine));
-    t.fineRecord = mesh_.records.cursor;
-    mesh_.records.setCursorToPayload(&mesh_.records.payloadAt(coarse));
-    t.coarseRecord = mesh_.records.cursor;
-    t.morph = morph;
-    tanks_.insertAfterCursor(t);
-
-    SwpmPassInput in{};
-    in.viewProjection = ModelToClip();
-    in.tankBase = identityMat4();
-    in.programs = programs_;
-    in.lightOffset = 0;
-    in.wireframe = false;
-    in.geomorphing = true;
-    in.frameMs = 0.0f;  // morph stays where it was put
-    SwpmPassCounters counters{0, 0.0};
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SwpmLodPasses(mesh_, tanks_, in, counters);
-    EXPECT_EQ(counters.drawCounter, 2);
-    return ctx_.ReadBackBuffer();
-  }
-
-  static int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    int n = 0;
-    for (size_t p = 0; p + 3 < a.size(); p += 4) {
-      int d = 0;
-      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a[p + c]) - int(b[p + c])));
-      n += d > 8;
+    void TearDown() override {
+        tanks_.release();
+        mesh_.destroy();
     }
-    return n;
-  }
-  static int CoveredPixels(const std::vector<uint8_t>& a) {
-    int n = 0;
-    for (size_t p = 0; p + 3 < a.size(); p += 4) n += (a[p] != 255 || a[p + 1] != 255 || a[p + 2] != 255);
-    return n;
-  }
 
-  lodtest::GlTestContext ctx_;
-  GLuint programs_[VP_COUNT] = {};
-  SwpmMesh mesh_;
-  TankList tanks_;
+    // Object-to-clip matrix: the model's bounding box, turned to show its top and side,
+    // fitted into the view volume.
+    Mat4 ModelToClip() const {
+        const float cx = (mesh_.boundsMin[0] + mesh_.boundsMax[0]) / 2;
+        const float cy = (mesh_.boundsMin[1] + mesh_.boundsMax[1]) / 2;
+        const float cz = (mesh_.boundsMin[2] + mesh_.boundsMax[2]) / 2;
+        float extent = 0;
+        for (int a = 0; a < 3; ++a) extent = std::fmax(extent, mesh_.boundsMax[a] - mesh_.boundsMin[a]);
+        Mat4 centre = identityMat4();
+        centre.m[12] = -cx;
+        centre.m[13] = -cy;
+        centre.m[14] = -cz;
+        Mat3 turn;
+        multiply(rotationX(-1.0f), rotationZ(0.6f), turn);
+        Mat4 fit = identityMat4();
+        fit.m[0] = fit.m[5] = fit.m[10] = 1.6f / extent;
+        fit.m[10] = -fit.m[10];  // the eye looks along -z: nearer points get smaller depth
+        Mat4 a, b;
+        multiply(toMat4(turn), centre, a);
+        multiply(fit, a, b);
+        return b;
+    }
+
+    // Draws one tank through both passes with the given transition and returns the image.
+    std::vector<uint8_t> Draw(int fine, int coarse, float morph) {
+        tanks_.reset();
+        TankInstance t = TankTemplate();
+        PrepareTankCopy(&t);
+        t.x = t.y = 0;
+        mesh_.records.setCursorToPayload(&mesh_.records.payloadAt(fine));
+        t.fineRecord = mesh_.records.cursor;
+        mesh_.records.setCursorToPayload(&mesh_.records.payloadAt(coarse));
+        t.coarseRecord = mesh_.records.cursor;
+        t.morph = morph;
+        tanks_.insertAfterCursor(t);
+
+        SwpmPassInput in{};
+        in.viewProjection = ModelToClip();
+        in.tankBase = identityMat4();
+        in.programs = programs_;
+        in.lightOffset = 0;
+        in.wireframe = false;
+        in.geomorphing = true;
+        in.frameMs = 0.0f;  // morph stays where it was put
+        SwpmPassCounters counters{0, 0.0};
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SwpmLodPasses(mesh_, tanks_, in, counters);
+        EXPECT_EQ(counters.drawCounter, 2);
+        return ctx_.ReadBackBuffer();
+    }
+
+    static int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int n = 0;
+        for (size_t p = 0; p + 3 < a.size(); p += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a[p + c]) - int(b[p + c])));
+            n += d > 8;
+        }
+        return n;
+    }
+    static int CoveredPixels(const std::vector<uint8_t>& a) {
+        int n = 0;
+        for (size_t p = 0; p + 3 < a.size(); p += 4) n += (a[p] != 255 || a[p + 1] != 255 || a[p + 2] != 255);
+        return n;
+    }
+
+    lodtest::GlTestContext ctx_;
+    GLuint programs_[VP_COUNT] = {};
+    SwpmMesh mesh_;
+    TankList tanks_;
 };
 
 TEST_F(SwpmGeomorph, EndsOfATransitionMatchTheirWindows) {
-  // Of every frame's longest transition (its first record to its last), take the one
-  // whose two ends look most different.
-  const int records = mesh_.records.count;
-  int fine = 0, coarse = 0, bestDiff = -1, covered = 0;
-  std::vector<uint8_t> fineAlone, coarseAlone;
-  for (int first = 0; first < records;) {
-    int last = first;
-    while (last + 1 < records && !mesh_.records.payloadAt(last + 1).frameStart) ++last;
-    if (last > first) {
-      std::vector<uint8_t> f = Draw(first, first, 0.5f);  // empty morph range: the window alone
-      std::vector<uint8_t> c = Draw(last, last, 0.5f);
-      const int diff = DifferingPixels(f, c);
-      if (diff > bestDiff) {
-        bestDiff = diff;
-        fine = first;
-        coarse = last;
-        covered = CoveredPixels(f);
-        fineAlone.swap(f);
-        coarseAlone.swap(c);
-      }
+    // Of every frame's longest transition (its first record to its last), take the one
+    // whose two ends look most different.
+    const int records = mesh_.records.count;
+    int fine = 0, coarse = 0, bestDiff = -1, covered = 0;
+    std::vector<uint8_t> fineAlone, coarseAlone;
+    for (int first = 0; first < records;) {
+        int last = first;
+        while (last + 1 < records && !mesh_.records.payloadAt(last + 1).frameStart) ++last;
+        if (last > first) {
+            std::vector<uint8_t> f = Draw(first, first, 0.5f);  // empty morph range: the window alone
+            std::vector<uint8_t> c = Draw(last, last, 0.5f);
+            const int diff = DifferingPixels(f, c);
+            if (diff > bestDiff) {
+                bestDiff = diff;
+                fine = first;
+                coarse = last;
+                covered = CoveredPixels(f);
+                fineAlone.swap(f);
+                coarseAlone.swap(c);
+            }
+        }
+        first = last + 1;
     }
-    first = last + 1;
-  }
-  ASSERT_GT(covered, kSize * kSize / 20) << "the model should fill part of the view";
-  // The two windows must look different, or the comparison below shows nothing.
-  ASSERT_GT(bestDiff, covered / 50) << "records " << fine << " and " << coarse;
+    ASSERT_GT(covered, kSize * kSize / 20) << "the model should fill part of the view";
+    // The two windows must look different, or the comparison below shows nothing.
+    ASSERT_GT(bestDiff, covered / 50) << "records " << fine << " and " << coarse;
 
-  // At morph = 1 nothing has moved: the passes draw exactly the finer window.
-  EXPECT_LE(DifferingPixels(Draw(fine, coarse, 1.0f), fineAlone), covered / 1000);
-  // At morph = 0 every removed vertex sits on its destination: the coarser surface.
-  // (a + 1·(b − a) may miss b by a rounding step, so a few edge pixels may flip.)
-  const int atZero = DifferingPixels(Draw(fine, coarse, 0.0f), coarseAlone);
-  EXPECT_LE(atZero, covered / 200) << "fine/coarse differ in " << bestDiff << " pixels";
+    // At morph = 1 nothing has moved: the passes draw exactly the finer window.
+    EXPECT_LE(DifferingPixels(Draw(fine, coarse, 1.0f), fineAlone), covered / 1000);
+    // At morph = 0 every removed vertex sits on its destination: the coarser surface.
+    // (a + 1·(b − a) may miss b by a rounding step, so a few edge pixels may flip.)
+    const int atZero = DifferingPixels(Draw(fine, coarse, 0.0f), coarseAlone);
+    EXPECT_LE(atZero, covered / 200) << "fine/coarse differ in " << bestDiff << " pixels";
 }
 
 }  // namespace

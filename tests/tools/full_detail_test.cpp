@@ -15,9 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "lod/format/swpm_order.h"
 #include "tools/pipeline.h"
-#include "tools/report.h"
-#include "tools/swpm_read.h"
+#include "tools/readback.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ std::multiset<Tri> Window(const PrepSwLoaded& sw, const PrepSwRecord& r) {
 
 // Misses per triangle of a 36-entry FIFO cache drawing the window from a cold start.
 double Acmr(const PrepSwLoaded& sw, const PrepSwRecord& r) {
-    PrepCacheRing ring;
+    SwpmVertexCache ring = SwpmEmptyCache();
     int misses = 0;
     for (int i = r.start; i < r.start + r.count; i += 3) {
-        const int t[3] = {sw.indices[i], sw.indices[i + 1], sw.indices[i + 2]};
-        misses += ring.feed(t);
+        const int32_t t[3] = {sw.indices[i], sw.indices[i + 1], sw.indices[i + 2]};
+        misses += SwpmCacheFeed(ring, t);
     }
     return r.count ? misses / (r.count / 3.0) : 0;
 }
@@ -81,11 +81,10 @@ TEST(FullDetail, EveryWindowIsTheWholeMeshFromTheSameVertices) {
     EXPECT_NE(stat((full.path + "/t72d_dlod.txt").c_str(), &st), 0) << "only the sliding-window files are written";
     EXPECT_EQ(Slurp(full.path + "/t72_vb.txt"), Slurp(lod.path + "/t72_vb.txt"));
 
-    // The program's own loader where the build has it (the replay checks the step limits).
+    // Read through the programs' own file reader, which refuses what the loader would.
     PrepSwLoaded sw, lodSw;
-    std::string source;
-    ASSERT_EQ(PrepLoadSwpmForReport(full.path, sw, source, err), 0) << err.text;
-    ASSERT_EQ(PrepLoadSwpmForReport(lod.path, lodSw, source, err), 0) << err.text;
+    ASSERT_EQ(PrepReadSwpm(full.path, "t72_", sw, err), 0) << err.text;
+    ASSERT_EQ(PrepReadSwpm(lod.path, "t72_", lodSw, err), 0) << err.text;
     const std::multiset<Tri> whole = Window(lodSw, lodSw.records[0]);
     ASSERT_EQ(whole.size(), size_t(res.mesh.triangleCount()));
     ASSERT_GT(sw.records.size(), 2u);
