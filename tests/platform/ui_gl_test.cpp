@@ -160,6 +160,16 @@ TEST_F(UiGl, MenuKeysAreNotAcceleratorsByThemselves) {
     xtest::PumpFor(100);
     EXPECT_EQ(Count(WM_COMMAND), 0);
     EXPECT_EQ(Last(WM_KEYDOWN)->wParam, static_cast<WParam>('W'));
+
+    // With the keyboard focus nowhere the key is offered to the menus as a shortcut; they
+    // take only Alt and a title's letter.
+    PlSetFocus(nullptr);
+    g_seen.clear();
+    xtest::SendKey(top, XK_w);
+    xtest::SendKey(top, XK_g);
+    xtest::PumpFor(150);
+    EXPECT_EQ(Count(WM_COMMAND), 0);
+    EXPECT_EQ(Count(WM_KEYDOWN), 0);
 }
 
 // A dialog procedure that records what it gets.
