@@ -25,6 +25,37 @@ struct ButtonData {
     int answer;
 };
 
+// The box's icon: a red disc with a white cross for errors, a yellow triangle with a black
+// exclamation mark for warnings.
+class PlBoxIcon : public Fl_Widget {
+public:
+    PlBoxIcon(int x, int y, int size, bool error) : Fl_Widget(x, y, size, size), m_error(error) {}
+
+    void draw() override {
+        const int s = w(), x0 = x(), y0 = y();
+        if (m_error) {
+            fl_color(fl_rgb_color(220, 0, 0));
+            fl_pie(x0, y0, s, s, 0, 360);
+            fl_color(FL_WHITE);
+            fl_line_style(FL_SOLID | FL_CAP_ROUND, std::max(3, s / 9));
+            const int a = s * 3 / 10, b = s - s * 3 / 10;
+            fl_line(x0 + a, y0 + a, x0 + b, y0 + b);
+            fl_line(x0 + b, y0 + a, x0 + a, y0 + b);
+        } else {
+            fl_color(fl_rgb_color(250, 200, 0));
+            fl_polygon(x0 + s / 2, y0 + 1, x0 + s - 1, y0 + s - 2, x0 + 1, y0 + s - 2);
+            fl_color(FL_BLACK);
+            fl_line_style(FL_SOLID | FL_CAP_ROUND, std::max(3, s / 10));
+            fl_line(x0 + s / 2, y0 + s * 3 / 10, x0 + s / 2, y0 + s * 6 / 10);
+            fl_line(x0 + s / 2, y0 + s * 3 / 4, x0 + s / 2, y0 + s * 3 / 4);
+        }
+        fl_line_style(0);
+    }
+
+private:
+    bool m_error;
+};
+
 void ButtonPressed(Fl_Widget*, void* data) {
     ButtonData* b = static_cast<ButtonData*>(data);
     b->state->answer = b->answer;
@@ -42,7 +73,7 @@ int PlMessageBox(PlWindow owner, const char* text, const char* caption, uint32_t
     const bool yesNo = (type & 0xF) == PL_MB_YESNO;
     const int negative = yesNo ? PL_IDNO : PL_IDOK;
     if (!text) text = "";
-    if (!caption) caption = "";
+    if (!caption) caption = "Error";  // the default caption
     if (g_responder) return g_responder(text, caption, type, g_responderContext);
     if (!PlDisplayIsOpen()) return negative;
 
@@ -55,20 +86,16 @@ int PlMessageBox(PlWindow owner, const char* text, const char* caption, uint32_t
     fl_font(FL_HELVETICA, 14);
     int tw = 360, th = 0;
     fl_measure(text, tw, th);
-    tw = std::max(tw, 200);
+    tw = std::max(tw + 8, 200);  // a little slack: the label wraps where the measure did not
     th = std::max(th, 40);
     const int w = tw + 90, h = th + 80;
 
     Fl_Group::current(nullptr);
     Fl_Window dialog(w, h);
     dialog.copy_label(caption);
-    Fl_Box icon(15, 15, 45, 45);
-    icon.box(FL_THIN_UP_BOX);
-    icon.labelfont(FL_TIMES_BOLD);
-    icon.labelsize(34);
-    const bool error = (type & 0xF0) == PL_MB_ICONERROR;
-    icon.label(error ? "X" : "!");
-    icon.labelcolor(error ? FL_RED : FL_DARK_YELLOW);
+    const uint32_t iconType = type & 0xF0;
+    PlBoxIcon icon(15, 15, 40, iconType == PL_MB_ICONERROR);
+    if (iconType != PL_MB_ICONERROR && iconType != PL_MB_ICONWARNING) icon.hide();
     Fl_Box message(70, 15, tw, th, text);
     message.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_TOP);
     message.labelsize(14);

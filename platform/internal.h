@@ -12,11 +12,11 @@ struct PlWindowRec {
     void* userData = nullptr;
     int clientWidth = 0;
     int clientHeight = 0;
-    bool sizeKnown = false;    // a WM_SIZE has been sent
+    bool sizeKnown = false;  // a WM_SIZE has been sent
     bool visible = false;
     uint32_t style = 0;
     std::string title;
-    PlToolkitWindow* toolkit = nullptr;   // null for message-only windows
+    PlToolkitWindow* toolkit = nullptr;  // null for message-only windows
 };
 
 // Core side, called by the backend.
@@ -31,8 +31,11 @@ void PlBackendDestroy(PlWindow window);
 void PlBackendSetTitle(PlWindow window, const char* title);
 void PlBackendShow(PlWindow window, PlShow how);
 void PlBackendForeground(PlWindow window);
-void PlBackendFocus(PlWindow window);   // null: no render area keeps the focus
+void PlBackendFocus(PlWindow window);  // null: no render area keeps the focus
 void PlBackendPump();
 
 // Queues an input message built by the backend (with its typed character).
 void PlPostInput(const PlMessage& message);
+
+// A WM_CTLCOLORDLG result made by PlDialogBrush: true and its colour; false for any other.
+bool PlDialogBrushColor(LResult brush, uint8_t* red, uint8_t* green, uint8_t* blue);

@@ -13,13 +13,16 @@ using LParam = intptr_t;
 using LResult = intptr_t;
 
 enum : uint32_t {
+    WM_DESTROY = 2,  // sent to a dialog's procedure just before the dialog goes
     WM_SIZE = 5,
     WM_ACTIVATE = 6,
     WM_CLOSE = 16,
     WM_KEYDOWN = 256,
     WM_KEYUP = 257,
     WM_CHAR = 258,
+    WM_INITDIALOG = 272,  // a dialog's first message; lParam is its creation parameter
     WM_COMMAND = 273,
+    WM_CTLCOLORDLG = 310,  // asks a dialog's procedure for its background (see dialog_template.h)
     WM_MOUSEMOVE = 512,
     WM_LBUTTONDOWN = 513,
     WM_LBUTTONUP = 514,
@@ -40,9 +43,9 @@ enum : uint32_t {
 
 // Bits of lParam of key messages (the low word is the repeat count, always 1 here).
 enum : uint32_t {
-    KEY_LPARAM_EXTENDED = 1u << 24,     // an extended key (the arrow block, not the keypad)
-    KEY_LPARAM_WAS_DOWN = 1u << 30,     // the key was down before this message
-    KEY_LPARAM_RELEASE = 1u << 31,      // set on key-up messages
+    KEY_LPARAM_EXTENDED = 1u << 24,  // an extended key (the arrow block, not the keypad)
+    KEY_LPARAM_WAS_DOWN = 1u << 30,  // the key was down before this message
+    KEY_LPARAM_RELEASE = 1u << 31,   // set on key-up messages
 };
 
 // Virtual-key codes. Letters and main-keyboard digits are their upper-case ASCII codes.
@@ -83,22 +86,21 @@ enum : uint32_t {
     VK_DIVIDE = 111,
     VK_F1 = 112,
     VK_F12 = 123,
-    VK_OEM_1 = 186,        // ;
-    VK_OEM_PLUS = 187,     // =
+    VK_OEM_1 = 186,     // ;
+    VK_OEM_PLUS = 187,  // =
     VK_OEM_COMMA = 188,
     VK_OEM_MINUS = 189,
     VK_OEM_PERIOD = 190,
-    VK_OEM_2 = 191,        // /
-    VK_OEM_3 = 192,        // `
-    VK_OEM_4 = 219,        // [
-    VK_OEM_5 = 220,        // backslash
-    VK_OEM_6 = 221,        // ]
-    VK_OEM_7 = 222,        // '
+    VK_OEM_2 = 191,  // /
+    VK_OEM_3 = 192,  // `
+    VK_OEM_4 = 219,  // [
+    VK_OEM_5 = 220,  // backslash
+    VK_OEM_6 = 221,  // ]
+    VK_OEM_7 = 222,  // '
 };
 
 inline LParam MakeLParam(int low, int high) {
-    return static_cast<LParam>(static_cast<uint32_t>(low & 0xFFFF) |
-                               (static_cast<uint32_t>(high & 0xFFFF) << 16));
+    return static_cast<LParam>(static_cast<uint32_t>(low & 0xFFFF) | (static_cast<uint32_t>(high & 0xFFFF) << 16));
 }
 inline unsigned LoWord(uintptr_t v) { return static_cast<unsigned>(v & 0xFFFF); }
 inline unsigned HiWord(uintptr_t v) { return static_cast<unsigned>((v >> 16) & 0xFFFF); }

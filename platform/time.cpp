@@ -1,12 +1,12 @@
 #include "platform/time.h"
 
-#include <cerrno>
-#include <ctime>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
+#include <ctime>
 
 namespace {
 

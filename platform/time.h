@@ -14,7 +14,7 @@ uint32_t PlTickMs();
 void PlSetTickSource(uint32_t (*source)());
 
 int64_t PlCounter();
-int64_t PlCounterFrequency();   // counts per second
+int64_t PlCounterFrequency();  // counts per second
 void PlSleepMs(uint32_t ms);
 
 enum {

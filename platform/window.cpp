@@ -60,7 +60,7 @@ private:
     size_t m_count = 0;
 };
 
-std::vector<PlWindow> g_windows;      // live windows
+std::vector<PlWindow> g_windows;  // live windows
 MessageRing g_queue;
 std::bitset<256> g_keyDown;
 PlWindow g_focus = nullptr;
@@ -223,9 +223,7 @@ void PlClearQueue() { g_queue.clear(); }
 
 int PlQueuedMessageCount() { return static_cast<int>(g_queue.size()); }
 
-bool PlIsKeyDown(uint32_t virtualKey) {
-    return virtualKey < g_keyDown.size() && g_keyDown[virtualKey];
-}
+bool PlIsKeyDown(uint32_t virtualKey) { return virtualKey < g_keyDown.size() && g_keyDown[virtualKey]; }
 
 void PlSyntheticKey(uint32_t virtualKey, uint32_t flags) {
     const bool up = (flags & PL_KEY_UP) != 0;
@@ -240,8 +238,8 @@ void PlSyntheticKey(uint32_t virtualKey, uint32_t flags) {
     if (flags & PL_KEY_EXTENDED) lp |= KEY_LPARAM_EXTENDED;
     if (up || wasDown) lp |= KEY_LPARAM_WAS_DOWN;
     if (up) lp |= KEY_LPARAM_RELEASE;
-    PlMessage m{g_focus, up ? WM_KEYUP : WM_KEYDOWN, virtualKey, static_cast<LParam>(lp), PlTickMs(),
-                up ? 0u : CharacterForKey(virtualKey)};
+    PlMessage m{g_focus,    up ? WM_KEYUP : WM_KEYDOWN,           virtualKey, static_cast<LParam>(lp),
+                PlTickMs(), up ? 0u : CharacterForKey(virtualKey)};
     g_queue.push_back(m);
 }
 
@@ -256,8 +254,10 @@ PlWindow PlSetFocus(PlWindow window) {
 PlWindow PlGetFocus() { return g_focus; }
 
 void PlNoteFocus(PlWindow window, bool focused) {
-    if (focused) g_focus = Live(window);
-    else if (g_focus == window) g_focus = nullptr;
+    if (focused)
+        g_focus = Live(window);
+    else if (g_focus == window)
+        g_focus = nullptr;
 }
 
 PlWindow PlSetCapture(PlWindow window) {

@@ -38,9 +38,9 @@ bool PlOpenDisplay();
 bool PlDisplayIsOpen();
 
 enum : uint32_t {
-    PL_STYLE_POPUP = 0x1,     // no frame, placed at (x, y)
-    PL_STYLE_TOPMOST = 0x2,   // stays above other windows
-    PL_STYLE_DBLCLKS = 0x4,   // a second quick left press gives WM_LBUTTONDBLCLK
+    PL_STYLE_POPUP = 0x1,    // no frame, placed at (x, y)
+    PL_STYLE_TOPMOST = 0x2,  // stays above other windows
+    PL_STYLE_DBLCLKS = 0x4,  // a second quick left press gives WM_LBUTTONDBLCLK
 };
 constexpr int PL_DEFAULT_POS = INT32_MIN;
 
@@ -49,7 +49,7 @@ struct PlWindowDesc {
     int x = PL_DEFAULT_POS, y = PL_DEFAULT_POS;
     int clientWidth = 0, clientHeight = 0;  // the whole inside of the window
     uint32_t style = 0;
-    PlWindowProc proc = nullptr;            // receives WM_SIZE already during creation
+    PlWindowProc proc = nullptr;  // receives WM_SIZE already during creation
 };
 
 // A top-level toolkit window with a render area filling its inside. Null without a display.
@@ -66,7 +66,7 @@ void* PlGetUserData(PlWindow window);
 void PlSetUserData(PlWindow window, void* data);
 
 void PlSetWindowTitle(PlWindow window, const char* title);
-const char* PlGetWindowTitle(PlWindow window);   // never null
+const char* PlGetWindowTitle(PlWindow window);  // never null
 void PlGetClientSize(PlWindow window, int* width, int* height);
 
 enum PlShow { PL_HIDE, PL_SHOW_NORMAL, PL_SHOW_MAXIMIZED, PL_SHOW_MINIMIZED_NOACTIVATE };
@@ -105,7 +105,7 @@ enum : uint32_t {
 void PlSyntheticKey(uint32_t virtualKey, uint32_t flags);
 
 // Keyboard focus: the window whose render area receives key messages, or null.
-PlWindow PlSetFocus(PlWindow window);   // returns the previous focus
+PlWindow PlSetFocus(PlWindow window);  // returns the previous focus
 PlWindow PlGetFocus();
 
 // Mouse capture: drags that leave the render area keep reaching the capturing window.

@@ -5,8 +5,8 @@
 #include "platform/time.h"
 #include "platform/window.h"
 // Last: the X11 headers define macros (None, Bool) that clash with the test framework.
-#include "platform/native_x11.h"
 #include <X11/keysym.h>
+#include "platform/native_x11.h"
 
 #include <vector>
 

@@ -1,0 +1,31 @@
+#include "resources/resources.h"
+
+const PlMenuItem RESOURCE_MAIN_MENU[] = {
+    {PL_MENU_POPUP, 0, "&Render", false, false},
+    {PL_MENU_ITEM, ID_RENDER_WIREFRAME, "&Wireframe\tW", false, false},
+    {PL_MENU_ITEM, ID_RENDER_GEOMORPHING, "&Geomorphing\tG", true, false},
+    {PL_MENU_ITEM, ID_RENDER_LIGHT, "&Light\tL", true, false},
+    {PL_MENU_ITEM, ID_RENDER_UI, "UI\tU", false, false},
+    {PL_MENU_END, 0, nullptr, false, false},
+    {PL_MENU_ITEM, ID_OBJECTS, "&Objects", false, false},
+    {PL_MENU_POPUP, 0, "&Demo", false, true},
+    {PL_MENU_ITEM, ID_DEMO_RECORD, "&Record\tR", false, false},
+    {PL_MENU_ITEM, ID_DEMO_PLAY, "&Play\tP", false, false},
+    {PL_MENU_END, 0, nullptr, false, false},
+    {PL_MENU_END, 0, nullptr, false, false},
+};
+
+// Letter keys without modifiers.
+const PlAccelerator RESOURCE_ACCELERATORS[] = {
+    {'G', ID_RENDER_GEOMORPHING}, {'L', ID_RENDER_LIGHT}, {'P', ID_DEMO_PLAY},
+    {'R', ID_DEMO_RECORD},        {'U', ID_RENDER_UI},    {'W', ID_RENDER_WIREFRAME},
+};
+const int RESOURCE_ACCELERATOR_COUNT = static_cast<int>(sizeof RESOURCE_ACCELERATORS / sizeof RESOURCE_ACCELERATORS[0]);
+
+const PlMenuItem* ResourcesMenu(uint32_t id) { return id == IDR_MAIN_MENU ? RESOURCE_MAIN_MENU : nullptr; }
+
+const PlAccelerator* ResourcesAccelerators(uint32_t id, int* count) {
+    const bool known = id == IDR_ACCELERATORS;
+    if (count) *count = known ? RESOURCE_ACCELERATOR_COUNT : 0;
+    return known ? RESOURCE_ACCELERATORS : nullptr;
+}
