@@ -2,9 +2,13 @@
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
+#include "panel/panel.h"
+#include "panel/value_dialog.h"
+#include "platform/dialogs.h"
 #include "platform/time.h"
-#include "scene/tanks.h"
+#include "resources/resources.h"
 #include "scene/line_indices.h"
+#include "scene/tanks.h"
 #include "shell/main_loop.h"
 #include "shell/startup_checks.h"
 #include "text/text.h"
@@ -19,11 +23,14 @@ namespace {
 
 bool KeyHeld(int virtualKey) { return PlIsKeyDown(static_cast<uint32_t>(virtualKey)); }
 
+// The panel's Apply.
+void ApplyCurve(void* app, float alpha, float beta, float gamma, float eta, float omega) {
+    static_cast<CMyApp*>(app)->setCurveParameters(alpha, beta, gamma, eta, omega);
+}
+
 }  // namespace
 
-bool IsRecordedKey(uint32_t vk) {
-    return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9);
-}
+bool IsRecordedKey(uint32_t vk) { return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9); }
 
 CMyApp::CMyApp() = default;
 
@@ -73,8 +80,8 @@ int CMyApp::OnInit() {
         gpu::glGenBuffersARB(1, &name);
         m_wireIndexBuffer = name;
         gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, m_wireIndexBuffer);
-        gpu::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(lines.size() * 2),
-                             lines.data(), GL_STATIC_DRAW_ARB);
+        gpu::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, static_cast<GLsizeiptrARB>(lines.size() * 2), lines.data(),
+                             GL_STATIC_DRAW_ARB);
     }
 
     // 6. Every draw goes through the vertex programs, from vertex and normal arrays.
@@ -84,9 +91,17 @@ int CMyApp::OnInit() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
 
-    // 8, 9. The tank field and the response curve.
+    // 7. Menu, accelerators and the control panel; the render window keeps the focus.
+    m_menu = ResourcesMenu(IDR_MAIN_MENU);
+    PlSetMenu(m_window, m_menu);
+    m_accelerators = ResourcesAccelerators(IDR_ACCELERATORS, &m_acceleratorCount);
+    m_panel = PanelCreate(m_window, ApplyCurve, this);
+    PlSetFocus(m_window);
+
+    // 8, 9, 10. The tank field, the response curve, and the panel hidden unless asked for.
     CreateTanks(7000);
     setCurveParameters(1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+    if (!m_showPanel && m_panel) PlShowWindow(m_panel, PL_HIDE);
 
     // 11. The default font, drawing in black.
     TextInit();
@@ -120,15 +135,16 @@ bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam lParam)
     switch (message) {
     case WM_KEYDOWN: {
         const uint32_t vk = static_cast<uint32_t>(wParam);
-        if (IsRecordedKey(vk)) RecordKeyDown(vk);
+        if (IsRecordedKey(vk)) m_demo.RecordKeyDown(static_cast<int>(vk));
         if (vk == VK_1) m_consoleTrace = !m_consoleTrace;
         return false;
     }
     case WM_KEYUP: {
         const uint32_t vk = static_cast<uint32_t>(wParam);
-        if (IsRecordedKey(vk)) RecordKeyUp(vk);
+        if (IsRecordedKey(vk)) m_demo.RecordKeyUp(static_cast<int>(vk));
         return false;
     }
+    case WM_COMMAND: OnCommand(LoWord(static_cast<uintptr_t>(wParam))); return false;
     // The left button drags the fly camera's look.
     case WM_LBUTTONDOWN:
         PlSetFocus(m_window);
@@ -142,8 +158,8 @@ bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam lParam)
         const int x = SignedLoWord(lp), y = SignedHiWord(lp);
         FlyLookStep(&m_pitch, &m_yaw, x - m_lookLastX, y - m_lookLastY);
         UpdateOrientation();
-        RecordCameraValue(0, m_pitch);
-        RecordCameraValue(1, m_yaw);
+        m_demo.RecordData(0, m_pitch);
+        m_demo.RecordData(1, m_yaw);
         m_lookLastX = x;
         m_lookLastY = y;
         return true;
@@ -152,16 +168,18 @@ bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam lParam)
         PlReleaseCapture();
         m_lookDragging = false;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 void CMyApp::MessageLoop() {
+    MessageFilters filters;
+    filters.dialog = PanelMessage;
+    filters.accelerator = AcceleratorMessage;
+    filters.context = this;
     for (;;) {
-        StepDemo();
-        // The panel's dialog handling and the accelerator table join the filters later.
-        if (!DrainMessageQueue(nullptr)) return;
+        m_demo.Step();
+        if (!DrainMessageQueue(&filters)) return;
         AdvanceLoopClock(&m_prevTick, &m_curTick, &m_frameMs);
         if (PlGetFocus() == m_window) MoveByKeys();
         OnFrame();
@@ -186,7 +204,8 @@ void CMyApp::SetCameraValue(int index, float value) {
     }
 }
 
-void CMyApp::CreateTanks(int32_t count) { ::CreateTanks(m_tanks, count, &m_tankRows, &m_tankColumns, &m_cellSize, TankTemplate(), PrepareTankCopy);
+void CMyApp::CreateTanks(int32_t count) {
+    ::CreateTanks(m_tanks, count, &m_tankRows, &m_tankColumns, &m_cellSize, TankTemplate(), PrepareTankCopy);
 }
 
 void CMyApp::UpdateTanks(Mat4 viewProjection) {
@@ -201,9 +220,85 @@ void CMyApp::setCurveParameters(float alpha, float beta, float gamma, float eta,
     m_gamma = gamma;
     m_eta = eta;
     m_omega = omega;
+    if (m_panel) PanelSetCurveParameters(m_panel, alpha, beta, gamma, eta, omega);
 }
 
-void CMyApp::RecordKeyDown(uint32_t) {}
-void CMyApp::RecordKeyUp(uint32_t) {}
-void CMyApp::RecordCameraValue(int, float) {}
-void CMyApp::StepDemo() {}
+bool CMyApp::PanelMessage(const PlMessage& message, void* app) {
+    CMyApp* self = static_cast<CMyApp*>(app);
+    return self->m_panel && PlIsDialogMessage(self->m_panel, message);
+}
+
+bool CMyApp::AcceleratorMessage(const PlMessage& message, void* app) {
+    CMyApp* self = static_cast<CMyApp*>(app);
+    return PlTranslateAccelerator(self->m_window, self->m_accelerators, self->m_acceleratorCount, message);
+}
+
+void CMyApp::SetMenuCheck(uint32_t command, bool checked) { PlCheckMenuItem(m_window, command, checked); }
+
+void CMyApp::OnCommand(uint32_t command) {
+    switch (command) {
+    case ID_RENDER_WIREFRAME:
+        m_wireframe = !m_wireframe;
+        SetMenuCheck(command, m_wireframe);
+        break;
+    case ID_RENDER_GEOMORPHING:
+        m_geomorphing = !m_geomorphing;
+        SetMenuCheck(command, m_geomorphing);
+        break;
+    case ID_RENDER_LIGHT:
+        m_lightOffset = m_lightOffset == 0 ? 2 : 0;
+        SetMenuCheck(command, m_lightOffset == 0);
+        break;
+    case ID_RENDER_UI:
+        m_showPanel = !m_showPanel;
+        SetMenuCheck(command, m_showPanel);
+        if (m_panel) PlShowWindow(m_panel, m_showPanel ? PL_SHOW_NORMAL : PL_HIDE);
+        break;
+    case ID_OBJECTS: {
+        const int count = ValueDialogRun(m_window, m_tanks.count);
+        if (count >= 0) CreateTanks(count);
+        return;  // not recorded
+    }
+    case ID_DEMO_RECORD: ToggleRecording(); return;
+    case ID_DEMO_PLAY: TogglePlayback(); return;
+    default: return;  // a command the table does not name
+    }
+    // The four switches are recorded, so that a played demo repeats them.
+    m_demo.RecordWindowMessage(WM_COMMAND, static_cast<int>(command), 0);
+}
+
+void CMyApp::ToggleRecording() {
+    if (m_demo.IsRecording()) {
+        m_demo.StopRecording();
+        SetMenuCheck(ID_DEMO_RECORD, false);
+        return;
+    }
+    // A file that cannot be created leaves the mark on and records nothing; the next
+    // Record command tries again.
+    SetMenuCheck(ID_DEMO_RECORD, true);
+    m_demo.StartRecording("demo.txt");
+    m_demo.RecordData(0, m_pitch);
+    m_demo.RecordData(1, m_yaw);
+    m_demo.RecordData(2, m_position.x);
+    m_demo.RecordData(3, m_position.y);
+    m_demo.RecordData(4, m_position.z);
+}
+
+void CMyApp::TogglePlayback() {
+    if (m_demo.IsPlaying()) {
+        m_demo.StopPlayback();
+        SetMenuCheck(ID_DEMO_PLAY, false);
+        m_introShown = false;
+        // No arrow key the demo held down stays down.
+        for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN}) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
+        return;
+    }
+    if (m_demo.StartPlayback("demo.txt") != 0) {
+        PlMessageBox(m_window, m_demo.GetErrorText(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        return;
+    }
+    SetMenuCheck(ID_DEMO_PLAY, true);
+    m_trianglesPerSecond = 0.0f;
+    m_drawsPerSecond = 0.0f;
+    m_shownFps = 0.0f;
+}

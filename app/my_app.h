@@ -14,8 +14,11 @@
 // has the keyboard focus, and draws a frame (OnFrame, app/frame.cpp).
 #pragma once
 
+#include "app/my_demo.h"
 #include "core/math.h"
 #include "lod/swpm/swpm_tank.h"
+#include "platform/accelerator.h"
+#include "platform/menu.h"
 #include "shell/app.h"
 
 #include <cstdint>
@@ -85,16 +88,19 @@ public:
     float m_shownFps = 0.0f;
     double m_indexAccumulator = 0.0;
     int32_t m_drawCounter = 0;
-    // (menu, accelerators and control panel join with the menu commands)
+    const PlMenuItem* m_menu = nullptr;             // menu 101, on the render window
+    const PlAccelerator* m_accelerators = nullptr;  // table 102
+    int m_acceleratorCount = 0;
+    PlWindow m_panel = nullptr;  // the control panel
     float m_alpha = 0.0f, m_beta = 0.0f, m_gamma = 0.0f, m_eta = 0.0f, m_omega = 0.0f;
-    // (the demo recorder and player joins with demo playback)
+    CMyDemo m_demo{this};
     uint32_t m_introTexture = 0;
     bool m_introShown = false;
     std::FILE* m_resultsFile = nullptr;
 
 protected:
     // Whether a demo is being played back (the frame writes "results.txt" while it is).
-    virtual bool IsDemoPlaying() const { return false; }
+    virtual bool IsDemoPlaying() const { return m_demo.IsPlaying(); }
 
 private:
     // Build-specific (app/swpm_app.cpp, app/dlod_app.cpp).
@@ -106,10 +112,12 @@ private:
     // Draws every tank at its level of detail; leaves VP_PLAIN bound.
     void DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase);
 
-    // Recording seam: the demo recorder writes these while a recording is open.
-    void RecordKeyDown(uint32_t virtualKey);
-    void RecordKeyUp(uint32_t virtualKey);
-    void RecordCameraValue(int index, float value);
-    // Playback seam: dispatches the due events of a playing demo.
-    void StepDemo();
+    // Menu commands (the low 16 bits of a command message's wParam).
+    void OnCommand(uint32_t command);
+    void ToggleRecording();
+    void TogglePlayback();
+    void SetMenuCheck(uint32_t command, bool checked);
+    // The main loop's filters: the panel's dialog step, then the accelerator table.
+    static bool PanelMessage(const PlMessage& message, void* app);
+    static bool AcceleratorMessage(const PlMessage& message, void* app);
 };

@@ -391,7 +391,16 @@ LResult GlInitWindowedProc(PlWindow window, uint32_t message, WParam wParam, LPa
     if (message == WM_SIZE) {
         g.window.mode.width = static_cast<int>(LoWord(static_cast<uintptr_t>(lParam)));
         g.window.mode.height = static_cast<int>(HiWord(static_cast<uintptr_t>(lParam)));
-        if (g.ready) glViewport(0, 0, g.window.mode.width, g.window.mode.height);
+        if (g.ready) {
+            glViewport(0, 0, g.window.mode.width, g.window.mode.height);
+            // The driver takes a drawable's new size at its next buffer swap, so the frame
+            // after a resize (the menu band taking its place at start-up, say) would be drawn
+            // into a buffer of the old size and shown offset. Present the background once, as
+            // a resized window is erased, so that the next frame has a buffer of the new size.
+            XSync(Dpy(), False);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glXSwapBuffers(Dpy(), g.window.deviceContext.drawable);
+        }
     }
     if (g.chained) return g.chained(window, message, wParam, lParam);
     if (message == WM_CLOSE) return 0;

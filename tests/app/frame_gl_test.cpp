@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <unistd.h>
+#include <cmath>
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST(FrameStatistics, RatesCoverTheSameSpanAsTheFrameRate) {
     ASSERT_EQ(chdir(LOD_MODEL_DIR), 0) << "the default model files are read from " << LOD_MODEL_DIR;
     PlSetTickSource(FakeTick);
     const Case cases[] = {
-        {{1500}, 1, 1500.0f},              // a slow first frame: no division by a zero interval
-        {{400, 400, 400}, 3, 1200.0f},     // the frame that ends the interval counts its own time
+        {{1500}, 1, 1500.0f},           // a slow first frame: no division by a zero interval
+        {{400, 400, 400}, 3, 1200.0f},  // the frame that ends the interval counts its own time
     };
     for (const Case& c : cases) {
         CStatisticsProbe app(c.frameMs);

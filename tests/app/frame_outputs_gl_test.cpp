@@ -4,47 +4,23 @@
 #include "app/my_app.h"
 
 #include "platform/time.h"
+#include "tests/app/app_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using apptest::ReadFile;
+using apptest::ScratchFolder;
+
 uint32_t g_tick = 800000;
 uint32_t FakeTick() { return g_tick; }
-
-std::string ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A scratch working folder whose model files link to the build's.
-struct ScratchFolder {
-    ScratchFolder() {
-        char pattern[] = "/tmp/lod-frame-XXXXXX";
-        dir = mkdtemp(pattern);
-        for (const char* name : {"t72_vb.txt", "t72_s.txt", "t72_e.txt"})
-            EXPECT_EQ(symlink((std::string(LOD_MODEL_DIR) + "/" + name).c_str(), (dir + "/" + name).c_str()), 0);
-        EXPECT_EQ(getcwd(previous, sizeof previous), previous);
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-    }
-    ~ScratchFolder() {
-        EXPECT_EQ(chdir(previous), 0);
-        std::system(("rm -rf " + dir).c_str());
-    }
-    std::string dir;
-    char previous[4096] = {};
-};
 
 // Frames of 600 ms each, so the figures are updated at every second frame; the test
 // decides for each frame whether a demo is playing.

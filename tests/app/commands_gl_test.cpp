@@ -1,0 +1,267 @@
+// The menu commands of the application on a real window: the render switches and their
+// check marks, the accelerator step, Record and Play, Objects, and the control panel.
+#include "app/my_app.h"
+
+#include "panel/panel.h"
+#include "panel/value_dialog.h"
+#include "platform/dialog_template.h"
+#include "platform/dialogs.h"
+#include "platform/menu.h"
+#include "platform/time.h"
+#include "resources/resource_ids.h"
+#include "tests/app/app_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using apptest::ReadFile;
+using apptest::ScratchFolder;
+using apptest::Tick;
+using apptest::WriteFile;
+
+const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+
+// Runs a script in place of the main loop, after a real start-up; a frame ends a loop pass.
+class CScriptedApp : public CMyApp {
+public:
+    void MessageLoop() override { m_script(*this); }
+    void OnFrame() override {
+        if (m_onePass)
+            PlPostMessage(m_window, WM_APP_QUIT, 0, 0);
+        else
+            CMyApp::OnFrame();
+    }
+    void Command(uint32_t command) { PlSendMessage(m_window, WM_COMMAND, command, 0); }
+    // One pass of the application's own loop: step, queue (panel, accelerators), frame.
+    void OnePass() {
+        m_onePass = true;
+        CMyApp::MessageLoop();
+        m_onePass = false;
+    }
+    void Drain() {
+        PlMessage m;
+        while (PlPeekMessage(&m)) PlDispatchMessage(m);
+    }
+    bool Checked(uint32_t command) { return PlIsMenuItemChecked(m_window, command); }
+
+    std::function<void(CScriptedApp&)> m_script;
+    bool m_onePass = false;
+};
+
+void RunScript(std::function<void(CScriptedApp&)> script) {
+    ScratchFolder scratch;
+    CScriptedApp app;
+    app.m_script = std::move(script);
+    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+}
+
+TEST(Commands, SwitchesToggleTheirFlagsAndTheCheckMarksFollow) {
+    RunScript([](CScriptedApp& app) {
+        EXPECT_FALSE(app.Checked(ID_RENDER_WIREFRAME));
+        EXPECT_TRUE(app.Checked(ID_RENDER_GEOMORPHING));
+        EXPECT_TRUE(app.Checked(ID_RENDER_LIGHT));
+        EXPECT_FALSE(app.Checked(ID_RENDER_UI));
+        EXPECT_FALSE(PlIsWindowVisible(app.m_panel)) << "the panel is hidden at start";
+
+        struct Step {
+            const char* what;
+            WParam wParam;
+            bool wireframe, geomorphing;
+            int lightOffset;
+            bool panel;
+        };
+        const Step steps[] = {
+            {"W", ID_RENDER_WIREFRAME, true, true, 0, false},
+            {"G, from an accelerator (high word set)", ID_RENDER_GEOMORPHING | (1u << 16), true, false, 0, false},
+            {"L: unlit", ID_RENDER_LIGHT, true, false, 2, false},
+            {"L again: lit", ID_RENDER_LIGHT, true, false, 0, false},
+            {"U", ID_RENDER_UI, true, false, 0, true},
+            {"a command nobody names", 40099, true, false, 0, true},
+            {"W again", ID_RENDER_WIREFRAME, false, false, 0, true},
+            {"U again", ID_RENDER_UI, false, false, 0, false},
+        };
+        for (const Step& s : steps) {
+            PlSendMessage(app.m_window, WM_COMMAND, s.wParam, 0);
+            EXPECT_EQ(app.m_wireframe, s.wireframe) << s.what;
+            EXPECT_EQ(app.m_geomorphing, s.geomorphing) << s.what;
+            EXPECT_EQ(app.m_lightOffset, s.lightOffset) << s.what;
+            EXPECT_EQ(app.m_showPanel, s.panel) << s.what;
+            EXPECT_EQ(app.Checked(ID_RENDER_WIREFRAME), s.wireframe) << s.what;
+            EXPECT_EQ(app.Checked(ID_RENDER_GEOMORPHING), s.geomorphing) << s.what;
+            EXPECT_EQ(app.Checked(ID_RENDER_LIGHT), s.lightOffset == 0) << s.what;
+            EXPECT_EQ(app.Checked(ID_RENDER_UI), s.panel) << s.what;
+            EXPECT_EQ(PlIsWindowVisible(app.m_panel), s.panel) << s.what;
+        }
+    });
+}
+
+TEST(Commands, LetterKeysOnTheRenderWindowRunTheirCommandsInTheLoop) {
+    RunScript([](CScriptedApp& app) {
+        PlSetFocus(app.m_window);
+        PlPostMessage(app.m_window, WM_KEYDOWN, 'W', 0);
+        app.OnePass();
+        EXPECT_TRUE(app.m_wireframe);
+        EXPECT_TRUE(app.Checked(ID_RENDER_WIREFRAME));
+        PlPostMessage(app.m_window, WM_KEYDOWN, 'L', 0);
+        app.OnePass();
+        EXPECT_EQ(app.m_lightOffset, 2);
+        PlPostMessage(app.m_window, WM_KEYDOWN, 'Q', 0);  // not in the table
+        app.OnePass();
+        EXPECT_TRUE(app.m_wireframe);
+        EXPECT_EQ(app.m_lightOffset, 2);
+    });
+}
+
+TEST(Commands, RecordWritesTheStartCameraThenKeysAndSwitchesAsTheyHappen) {
+    PlSetTickSource(apptest::FakeTick);
+    RunScript([](CScriptedApp& app) {
+        const uint32_t start = Tick();
+        app.Command(ID_DEMO_RECORD);
+        EXPECT_TRUE(app.Checked(ID_DEMO_RECORD));
+        Tick() = start + 1532;
+        PlSendMessage(app.m_window, WM_KEYDOWN, VK_UP, 0);
+        Tick() = start + 2210;
+        PlSendMessage(app.m_window, WM_KEYUP, VK_UP, 0);
+        PlSendMessage(app.m_window, WM_KEYDOWN, 'A', 0);  // not a recorded key
+        Tick() = start + 4210;
+        app.Command(ID_RENDER_WIREFRAME);
+        app.Command(ID_DEMO_RECORD);
+        EXPECT_FALSE(app.Checked(ID_DEMO_RECORD));
+        EXPECT_EQ(ReadFile("demo.txt"),
+                  "0000000 DATA 0 1.2064\r\n"
+                  "0000000 DATA 1 -0.379397\r\n"
+                  "0000000 DATA 2 4.75433\r\n"
+                  "0000000 DATA 3 4.91093\r\n"
+                  "0000000 DATA 4 -0.111144\r\n"
+                  "0001532 KEYD 38\r\n"
+                  "0002210 KEYU 38\r\n"
+                  "0004210 WMSG 273 40008 0\r\n");
+    });
+    PlSetTickSource(nullptr);
+}
+
+struct Box {
+    int calls = 0;
+    std::string text;
+    uint32_t type = 0;
+};
+int Answer(const char* text, const char*, uint32_t type, void* context) {
+    Box* b = static_cast<Box*>(context);
+    ++b->calls;
+    b->text = text;
+    b->type = type;
+    return PL_IDOK;
+}
+
+TEST(Commands, PlayWithoutADemoShowsThePlayersTextAndStaysOff) {
+    Box box;
+    PlSetMessageBoxResponder(Answer, &box);
+    RunScript([](CScriptedApp& app) {
+        app.Command(ID_DEMO_PLAY);
+        EXPECT_FALSE(app.m_demo.IsPlaying());
+        EXPECT_FALSE(app.Checked(ID_DEMO_PLAY));
+    });
+    PlSetMessageBoxResponder(nullptr, nullptr);
+    EXPECT_EQ(box.calls, 1);
+    EXPECT_EQ(box.text, "demo.txt <- failed to open for reading");
+    EXPECT_TRUE(box.type & PL_MB_ICONERROR);
+}
+
+TEST(Commands, PlayReplaysKeysAndSwitchesAndStoppingReleasesTheArrows) {
+    PlSetTickSource(apptest::FakeTick);
+    RunScript([](CScriptedApp& app) {
+        WriteFile("demo.txt",
+                  "0000000 KEYD 38\r\n0000010 WMSG 273 40008 0\r\n0000020 DATA 0 0.5\n0000020 DATA 1 0.25\n");
+        app.m_shownFps = 9.0f;
+        app.m_trianglesPerSecond = 9.0f;
+        app.m_drawsPerSecond = 9.0f;
+        PlSetFocus(app.m_window);
+        app.Command(ID_DEMO_PLAY);
+        ASSERT_TRUE(app.m_demo.IsPlaying());
+        EXPECT_TRUE(app.Checked(ID_DEMO_PLAY));
+        EXPECT_EQ(app.m_shownFps + app.m_trianglesPerSecond + app.m_drawsPerSecond, 0.0f);
+        Tick() += 20;
+        app.m_demo.Step();
+        EXPECT_TRUE(app.m_wireframe) << "the played command ran within the step";
+        EXPECT_FLOAT_EQ(app.m_pitch, 0.5f);
+        EXPECT_FLOAT_EQ(app.m_yaw, 0.25f);
+        EXPECT_FALSE(PlIsKeyDown(VK_UP)) << "a played key arrives through the queue";
+        app.Drain();
+        EXPECT_TRUE(PlIsKeyDown(VK_UP));
+        app.Command(ID_DEMO_PLAY);
+        EXPECT_FALSE(app.m_demo.IsPlaying());
+        EXPECT_FALSE(app.Checked(ID_DEMO_PLAY));
+        app.Drain();
+        EXPECT_FALSE(PlIsKeyDown(VK_UP)) << "stopping releases the arrow keys";
+    });
+    PlSetTickSource(nullptr);
+}
+
+struct ValueAnswer {
+    std::string shown;
+    const char* text;
+    int button;
+};
+void AnswerValue(PlWindow dialog, void* context) {
+    ValueAnswer* a = static_cast<ValueAnswer*>(context);
+    char text[256];
+    PlGetDlgItemText(dialog, VALUE_ID_EDIT, text, sizeof text);
+    a->shown = text;
+    PlSetDlgItemText(dialog, VALUE_ID_EDIT, a->text);
+    PlClickDlgButton(dialog, a->button);
+}
+
+TEST(Commands, ObjectsRecreatesTheFieldWithTheNumberGivenAndCancelKeepsIt) {
+    RunScript([](CScriptedApp& app) {
+        ValueAnswer ok{"", "250", PL_IDOK};
+        PlSetDialogResponder(AnswerValue, &ok);
+        app.Command(ID_OBJECTS);
+        EXPECT_EQ(ok.shown, "7000");
+        EXPECT_EQ(app.m_tanks.count, 250);
+        ValueAnswer cancel{"", "12", PL_IDCANCEL};
+        PlSetDialogResponder(AnswerValue, &cancel);
+        app.Command(ID_OBJECTS);
+        EXPECT_EQ(cancel.shown, "250");
+        EXPECT_EQ(app.m_tanks.count, 250);
+        ValueAnswer none{"", "0", PL_IDOK};
+        PlSetDialogResponder(AnswerValue, &none);
+        app.Command(ID_OBJECTS);
+        EXPECT_EQ(app.m_tanks.count, 0) << "0 leaves an empty field";
+        PlSetDialogResponder(nullptr, nullptr);
+    });
+}
+
+std::string Field(PlWindow panel, int id) {
+    char text[256];
+    PlGetDlgItemText(panel, id, text, sizeof text);
+    return text;
+}
+
+TEST(Commands, PanelShowsTheCurveAndApplySetsEveryTankToOneLevel) {
+    RunScript([](CScriptedApp& app) {
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_ALPHA), "1");
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0.04");
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_ETA), "15");
+        app.Command(ID_RENDER_GEOMORPHING);  // every tank shows the window of its λ
+        PlSetDlgItemText(app.m_panel, PANEL_ID_ALPHA, "0");
+        PlSetDlgItemText(app.m_panel, PANEL_ID_BETA, "abc");
+        ASSERT_TRUE(PlClickDlgButton(app.m_panel, PL_IDOK));
+        app.Drain();
+        EXPECT_EQ(app.m_alpha, 0.0f);
+        EXPECT_EQ(app.m_beta, 0.0f);
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0") << "shown back normalised";
+        app.OnFrame();  // the update gives λ = 0
+        app.OnFrame();  // drawn at it
+        const int32_t coarsest = app.m_model.records.tail.node->payload.count;
+        int others = 0;
+        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next)
+            others += c.node->payload.baseCount != coarsest;
+        EXPECT_EQ(others, 0) << "every tank at the coarsest window";
+    });
+}
+
+}  // namespace
