@@ -4,14 +4,14 @@
 // Compiled into each program with the application (it is CMyApp::OnFrame).
 #include "app/my_app.h"
 
+#include "app/frame_stats.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "app/frame_stats.h"
-#include "view/tank_matrix.h"
-#include "shell/glinit.h"
 #include "profile/profile.h"
+#include "shell/glinit.h"
 #include "text/text.h"
 #include "view/projection.h"
+#include "view/tank_matrix.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -24,6 +24,10 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
     glLoadIdentity();
     gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, plainProgram);
     if (texture) {
+        // The corners run clockwise on the screen: the scene's back-face culling would drop the
+        // quad and leave the cleared window.
+        glPushAttrib(GL_ENABLE_BIT);
+        glDisable(GL_CULL_FACE);
         glBindTexture(GL_TEXTURE_2D, texture);
         glEnable(GL_TEXTURE_2D);
         glBegin(GL_QUADS);
@@ -38,6 +42,7 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
         glVertex2f(static_cast<float>(w), 0.0f);
         glEnd();
         glDisable(GL_TEXTURE_2D);
+        glPopAttrib();
     } else {
         TextBegin();
         TextSetPosition(static_cast<float>(w) * 0.5f - 90.0f, static_cast<float>(h) * 0.5f);
@@ -129,8 +134,8 @@ void CMyApp::OnFrame() {
             std::fclose(m_resultsFile);
             m_resultsFile = nullptr;
         }
-        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps,
-                              m_indexAccumulator, m_drawCounter);
+        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps, m_indexAccumulator,
+                              m_drawCounter);
         if (m_resultsFile) {
             std::fprintf(m_resultsFile, "%lf\t%lf\r\n", static_cast<double>(m_trianglesPerSecond),
                          static_cast<double>(m_shownFps));
