@@ -14,7 +14,7 @@ namespace {
 
 void Usage(FILE* f) {
     std::fprintf(f,
-                 "usage: lodflight --out DIR [--seconds S] [--step MS] [--no-intro]\n"
+                 "usage: lodflight --out DIR [--seconds S] [--step MS] [--intro-ms MS | --no-intro]\n"
                  "       lodflight --check DEMO\n"
                  "       lodflight --for-run DEMO COPY\n"
                  "\n"
@@ -24,6 +24,7 @@ void Usage(FILE* f) {
                  "  --seconds S    length of the flight after the intro (default 60, 1..3600);\n"
                  "                 a shorter flight flies the same path faster\n"
                  "  --step MS      time between two camera positions (default 50)\n"
+                 "  --intro-ms MS  how long the intro picture shows (default 3000)\n"
                  "  --no-intro     start the flight at once, without the intro picture\n"
                  "  --check DEMO   check DEMO the way the player reads it\n"
                  "  --for-run DEMO COPY  check DEMO and write COPY, which ends the program when\n"
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
         } else if (a == "--step" && hasValue) {
             if (!ParseUnsigned(argv[++i], 1, 10000, &options.stepMs)) {
                 std::fprintf(stderr, "lodflight: --step needs a whole number of milliseconds from 1 to 10000\n");
+                return 2;
+            }
+        } else if (a == "--intro-ms" && hasValue) {
+            if (!ParseUnsigned(argv[++i], 1, 600000, &options.introMs)) {
+                std::fprintf(stderr, "lodflight: --intro-ms needs a whole number of milliseconds from 1 to 600000\n");
                 return 2;
             }
         } else if (a == "--no-intro") {

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# One short benchmark run end to end: the default path flown in 4 seconds after its intro, in
+# all three rows, on a private Xvfb; the intro picture shows, and every output is there and
+# holds what the programs measured.
+#   run_short_test.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+src=$1 build=$2
+tmp=$(mktemp -d /tmp/lod-run-short.XXXXXX)
+. "$src/scripts/xvfb.sh"
+trap 'lod_stop_xvfb; rm -rf "$tmp"' EXIT
+lod_start_xvfb >/dev/null || exit 1
+fails=0
+fail() {
+    echo "FAILED: $*"
+    fails=$((fails + 1))
+}
+
+"$build/tools/flight/lodflight" --out "$tmp" --seconds 4 --intro-ms 6000 || exit 1
+bash "$src/scripts/run.sh" --build "$build" --no-build --out "$tmp/runs" --demo "$tmp/demo.txt" \
+    >"$tmp/out.txt" 2>"$tmp/err.txt" &
+runner=$!
+# The first program's intro: the picture's dark blue corner where the render area begins (the
+# window sits at the screen's top left without a window manager; the scene there is white or
+# olive).
+intro=0
+for _ in $(seq 1 40); do
+    sleep 0.5
+    read -r r g b < <(import -window root -crop 1x1+31+75 txt:- 2>/dev/null |
+        sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
+    if [ -n "${r:-}" ] && [ "$r" -lt 80 ] && [ "$g" -lt 90 ] && [ "$b" -gt $((r + 10)) ]; then
+        intro=1
+        break
+    fi
+done
+wait $runner
+status=$?
+[ $intro -eq 1 ] || fail "the intro picture never showed"
+[ $status -eq 0 ] || fail "run.sh ended with status $status: $(tail -n 1 "$tmp/err.txt")"
+
+run="$tmp/runs/latest"
+for row in swpm_demo dlod_demo full_detail; do
+    [ "$(cat "$run/$row/status.txt" 2>/dev/null)" = "ok" ] || fail "$row: status \"$(cat "$run/$row/status.txt" 2>/dev/null)\""
+    lines=$(grep -c $'\t' "$run/$row/results.txt" 2>/dev/null || echo 0)
+    [ "$lines" -ge 2 ] || fail "$row: $lines results lines"
+    grep -qE 'Mhz execution time: [0-9]+\.[0-9]{2} sec' "$run/$row/report.txt" || fail "$row: no profile report"
+    cmp -s "$tmp/demo.txt" "$run/$row/demo.txt" || fail "$row: the demo it played is not the one given"
+    [ -s "$run/$row/intro.tga" ] || fail "$row: the intro picture was not copied beside the demo"
+done
+
+[ "$(head -n 1 "$run/results.csv")" = "program,second,triangles_per_second,fps" ] || fail "results.csv header"
+for label in swpm_demo dlod_demo "full detail"; do
+    grep -q "^$label,[0-9.]*,[0-9.]*,[0-9.]*\$" "$run/results.csv" || fail "results.csv has no row of $label"
+done
+# Both techniques have a speed-up over full detail, and it is a number.
+grep -qE '"speedup_over_baseline": \{"swpm_demo": [0-9.]+, "dlod_demo": [0-9.]+\}' "$run/summary.json" ||
+    fail "summary.json: $(grep speedup "$run/summary.json")"
+[ "$(head -c 4 "$run/results.png" | tail -c 3)" = "PNG" ] || fail "results.png is not a PNG picture"
+grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"
+
+if [ $fails -ne 0 ]; then
+    sed 's/^/    /' "$tmp/out.txt" "$tmp/err.txt"
+    echo "$fails check(s) failed"
+    exit 1
+fi
+echo "short run passed"
