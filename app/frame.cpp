@@ -26,6 +26,9 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
     if (texture) {
         glBindTexture(GL_TEXTURE_2D, texture);
         glEnable(GL_TEXTURE_2D);
+        // The corners run clockwise on screen: with back faces culled, as they are for the
+        // tanks, the picture would never be drawn.
+        glDisable(GL_CULL_FACE);
         glBegin(GL_QUADS);
         glColor3f(1.0f, 1.0f, 1.0f);
         glTexCoord2f(0.0f, 1.0f);
@@ -37,6 +40,7 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
         glTexCoord2f(1.0f, 1.0f);
         glVertex2f(static_cast<float>(w), 0.0f);
         glEnd();
+        glEnable(GL_CULL_FACE);
         glDisable(GL_TEXTURE_2D);
     } else {
         TextBegin();
