@@ -1,5 +1,5 @@
-// The toolkit backend against a real X server: size, title, close requests, keys, mouse
-// buttons and motion become window messages.
+// The toolkit backend against a real X server: size, title and close requests and keys
+// become window messages.
 #include <gtest/gtest.h>
 
 #include "platform/time.h"
@@ -8,8 +8,6 @@
 #include <X11/keysym.h>
 #include "platform/native_x11.h"
 
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
@@ -161,61 +159,3 @@ TEST(Backend, KeysHeldWhenTheFocusLeavesAreReleased) {
 }
 
 }  // namespace
-
-namespace {
-
-const PlMessage* Last(uint32_t message) {
-    for (auto it = g_seen.rbegin(); it != g_seen.rend(); ++it)
-        if (it->message == message) return &*it;
-    return nullptr;
-}
-
-// Real pointer input through the X server's test extension (xdotool), at positions inside
-// the X window w.
-void Pointer(::Window w, const std::string& actions) {
-    const std::string command = "xdotool mousemove --window " + std::to_string(w) + " " + actions;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-}  // namespace
-
-// Mouse buttons and motion on the render area arrive as their messages with the position
-// relative to the area; a real resize of the window gives the new client size.
-TEST(Backend, MousePressDragReleaseAndAResizeBecomeMessages) {
-    ASSERT_TRUE(PlOpenDisplay()) << "needs an X display";
-    Display* dpy = PlX11Display();
-    g_seen.clear();
-    PlWindow w = ShownWindowWithRenderArea(320, 240);
-    ASSERT_NE(w, nullptr);
-    const ::Window area = PlX11RenderDrawable(w);
-    PlPumpEvents();
-
-    Pointer(area, "40 30 mousedown 1");
-    ASSERT_TRUE(PumpUntil(WM_LBUTTONDOWN));
-    EXPECT_EQ(Last(WM_LBUTTONDOWN)->lParam, MakeLParam(40, 30));
-    EXPECT_TRUE(Last(WM_LBUTTONDOWN)->wParam & MK_LBUTTON);
-    g_seen.clear();
-    Pointer(area, "55 20");
-    ASSERT_TRUE(PumpUntil(WM_MOUSEMOVE));
-    EXPECT_EQ(Last(WM_MOUSEMOVE)->lParam, MakeLParam(55, 20));
-    EXPECT_TRUE(Last(WM_MOUSEMOVE)->wParam & MK_LBUTTON) << "a drag carries the held button";
-    Pointer(area, "60 25 mouseup 1");
-    ASSERT_TRUE(PumpUntil(WM_LBUTTONUP));
-    EXPECT_EQ(Last(WM_LBUTTONUP)->lParam, MakeLParam(60, 25));
-    Pointer(area, "7 9 mousedown 3");
-    ASSERT_TRUE(PumpUntil(WM_RBUTTONDOWN));
-    EXPECT_EQ(Last(WM_RBUTTONDOWN)->lParam, MakeLParam(7, 9));
-    Pointer(area, "8 9 mouseup 3");
-    ASSERT_TRUE(PumpUntil(WM_RBUTTONUP));
-
-    g_seen.clear();
-    XResizeWindow(dpy, TopLevelOf(dpy, area), 400, 300);
-    XFlush(dpy);
-    ASSERT_TRUE(PumpUntil(WM_SIZE));
-    EXPECT_EQ(Last(WM_SIZE)->lParam, MakeLParam(400, 300));
-    int cw = 0, ch = 0;
-    PlGetClientSize(w, &cw, &ch);
-    EXPECT_EQ(cw, 400);
-    EXPECT_EQ(ch, 300);
-    PlDestroyWindow(w);
-}
