@@ -4,14 +4,14 @@
 // Compiled into each program with the application (it is CMyApp::OnFrame).
 #include "app/my_app.h"
 
-#include "app/frame_stats.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "profile/profile.h"
+#include "app/frame_stats.h"
+#include "view/tank_matrix.h"
 #include "shell/glinit.h"
+#include "profile/profile.h"
 #include "text/text.h"
 #include "view/projection.h"
-#include "view/tank_matrix.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -24,12 +24,11 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
     glLoadIdentity();
     gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, plainProgram);
     if (texture) {
-        // The corners run clockwise on the screen: the scene's back-face culling would drop the
-        // quad and leave the cleared window.
-        glPushAttrib(GL_ENABLE_BIT);
-        glDisable(GL_CULL_FACE);
         glBindTexture(GL_TEXTURE_2D, texture);
         glEnable(GL_TEXTURE_2D);
+        // The corners run clockwise on screen: with back faces culled, as they are for the
+        // tanks, the picture would never be drawn.
+        glDisable(GL_CULL_FACE);
         glBegin(GL_QUADS);
         glColor3f(1.0f, 1.0f, 1.0f);
         glTexCoord2f(0.0f, 1.0f);
@@ -41,8 +40,8 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
         glTexCoord2f(1.0f, 1.0f);
         glVertex2f(static_cast<float>(w), 0.0f);
         glEnd();
+        glEnable(GL_CULL_FACE);
         glDisable(GL_TEXTURE_2D);
-        glPopAttrib();
     } else {
         TextBegin();
         TextSetPosition(static_cast<float>(w) * 0.5f - 90.0f, static_cast<float>(h) * 0.5f);
@@ -134,8 +133,8 @@ void CMyApp::OnFrame() {
             std::fclose(m_resultsFile);
             m_resultsFile = nullptr;
         }
-        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps, m_indexAccumulator,
-                              m_drawCounter);
+        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps,
+                              m_indexAccumulator, m_drawCounter);
         if (m_resultsFile) {
             std::fprintf(m_resultsFile, "%lf\t%lf\r\n", static_cast<double>(m_trianglesPerSecond),
                          static_cast<double>(m_shownFps));

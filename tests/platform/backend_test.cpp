@@ -1,5 +1,5 @@
-// The toolkit backend against a real X server: size, title and close requests become
-// window messages.
+// The toolkit backend against a real X server: size, title and close requests and keys
+// become window messages.
 #include <gtest/gtest.h>
 
 #include "platform/time.h"
