@@ -14,9 +14,9 @@
 //  - SummaryParseReport finds the closing report ("%s %.0lfMhz execution time: %.2lf sec"
 //    and the six phase lines) anywhere in the program's standard output; 1 when it is not
 //    there (a crash or a stopped program prints none).
-//  - SummaryCompute leaves the first line out of the figures: its interval began before
-//    the playback did (at the program's last statistics update before the Play command)
-//    and, when the demo opens with an intro picture, spans the intro. The figures are over
+//  - SummaryCompute leaves the first line out of the figures: its interval reaches back
+//    before the flight began, into the intro picture (intro frames update no statistics)
+//    or, without one, to the last statistics update before the Play command. The figures are over
 //    the remaining lines: seconds and frames summed, mean FPS = frames / seconds, mean MTPS
 //    weighted by interval length, median and 5th percentile of the per-line frame rates
 //    (linear between the two nearest ranks). With no line left, `hasFigures` is false.
