@@ -109,6 +109,9 @@ done
 demo=$(abs "$demo")
 check=$("$lodflight" --check "$demo" 2>&1) || lod_fail "broken demo: ${check#lodflight: }"
 intros=$(sed -n 's/.* intros=//p' <<<"$check")
+case "$check" in
+*closes=0*) echo "note: the demo does not close the program; each row plays a copy that does, after its last line" ;;
+esac
 for name in ${intros//,/ }; do
     case "$name" in */*) continue ;; esac # a path of the demo's own is used as it stands
     [ -r "$(dirname "$demo")/$name" ] ||
