@@ -15,7 +15,6 @@
 #pragma once
 
 #include "core/math.h"
-#include "lod/swpm/swpm_tank.h"
 #include "shell/app.h"
 
 #include <cstdint>
@@ -23,13 +22,12 @@
 
 #if defined(LOD_SWPM)
 #include "lod/swpm/swpm_mesh.h"
+#include "lod/swpm/swpm_tank.h"
 using LodModel = SwpmMesh;
 #elif defined(LOD_DLOD)
-// The discrete-level model joins with its loader; until then the program has no model.
-struct LodModel {
-    float boundsMin[3] = {0, 0, 0};
-    float boundsMax[3] = {0, 0, 0};
-};
+#include "lod/dlod/dlod_model.h"
+#include "lod/dlod/dlod_tank.h"
+using LodModel = DlodModel;
 #else
 #error "define LOD_SWPM or LOD_DLOD"
 #endif
