@@ -7,9 +7,9 @@
 //
 // Contract:
 //  - DlodReadLevels appends one DlodLevel {3n, first index, ordinal 0} per level to
-//    `levels` and its triangles' vertex numbers to `indices` (malloc'ed, grown as the
-//    triangles are read, never beyond the header's capacity; the caller frees it, also
-//    after a failure), `indexCount` being the number read. Returns 0, or 1 with one of:
+//    `levels` and its triangles' vertex numbers to `indices` (malloc'ed, never beyond the
+//    header's capacity; the caller frees it, also after a failure), `indexCount` being
+//    the number read. Returns 0, or 1 with one of:
 //      "error reading DLOD IB"     the header, a "STEP n" line or a triangle cannot be read
 //      "DLOD IB contains a negative count"
 //      "DLOD IB contains no levels"
@@ -21,7 +21,12 @@
 //    or 1 with "error reading simplification history" (a short header, a line that is not
 //    "STEP 0 a b"), "simplification history contains a vertex number outside VB" or
 //    "out of memory".
-//  - Neither opens nor closes the stream.
+//  - Numbers are decimal integers and nothing else; one beyond any range gets the text of
+//    the range it breaks (a vertex number outside VB, more indices than the capacity); a
+//    capacity beyond the 32-bit range counts as the largest 32-bit one. A read error is
+//    no end of the history file.
+//  - Neither opens nor closes the stream. The arrays grow with what is read: a count or
+//    capacity the file does not back with triangles or records costs no memory.
 #pragma once
 
 #include <cstdint>
