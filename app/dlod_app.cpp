@@ -1,23 +1,33 @@
-// The discrete-level program's part of the benchmark application. Its model files and
-// level-of-detail passes are not part of this build yet: the program starts without a
-// model and draws the ground grid and the statistics, with no tanks on screen.
+// The discrete-level program's part of the benchmark application: its model, loaded
+// from the "t72d_" files, and its level-of-detail passes.
 #include "app/my_app.h"
 
-#include "gpu/extensions.h"
-#include "gpu/vertex_programs.h"
+#include "lod/dlod/dlod_lod.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-int CMyApp::LoadModel() { return 0; }
-
-void CMyApp::ReleaseModel() {}
-
-const uint16_t* CMyApp::ModelIndices(int32_t* count) const {
-    *count = 0;
-    return nullptr;
+int CMyApp::LoadModel() {
+    m_model.load("t72d_", GL_STATIC_DRAW_ARB);
+    if (const char* text = DlodModel::lastError()) {
+        SetErrorText("%s", text);
+        return 1;
+    }
+    return 0;
 }
 
-void CMyApp::DrawLodPasses(const Mat4&, const Mat4&) {
-    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_PLAIN]);
+void CMyApp::ReleaseModel() { m_model.release(); }
+
+const uint16_t* CMyApp::ModelIndices(int32_t* count) const {
+    *count = m_model.indexCount;
+    return m_model.indices;
+}
+
+void CMyApp::DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase) {
+    const DlodPassInput in{viewProjection,    tankBase,    m_programs,   m_lightOffset,
+                           m_wireIndexBuffer, m_wireframe, m_geomorphing};
+    DlodPassCounters counters{m_drawCounter, m_indexAccumulator};
+    DlodLodPasses(m_model, m_tanks, in, counters);
+    m_drawCounter = counters.drawCounter;
+    m_indexAccumulator = counters.indexAccumulator;
 }

@@ -16,7 +16,6 @@
 
 #include "app/my_demo.h"
 #include "core/math.h"
-#include "lod/swpm/swpm_tank.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
 #include "shell/app.h"
@@ -26,13 +25,12 @@
 
 #if defined(LOD_SWPM)
 #include "lod/swpm/swpm_mesh.h"
+#include "lod/swpm/swpm_tank.h"
 using LodModel = SwpmMesh;
 #elif defined(LOD_DLOD)
-// The discrete-level model joins with its loader; until then the program has no model.
-struct LodModel {
-    float boundsMin[3] = {0, 0, 0};
-    float boundsMax[3] = {0, 0, 0};
-};
+#include "lod/dlod/dlod_model.h"
+#include "lod/dlod/dlod_tank.h"
+using LodModel = DlodModel;
 #else
 #error "define LOD_SWPM or LOD_DLOD"
 #endif

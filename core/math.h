@@ -12,19 +12,19 @@
 #pragma once
 
 struct Vec3 {
-  float x, y, z;
+    float x, y, z;
 };
 
 struct Quat {
-  float w, x, y, z;
+    float w, x, y, z;
 };
 
 struct Mat3 {
-  float m[9];
+    float m[9];
 };
 
 struct Mat4 {
-  float m[16];
+    float m[16];
 };
 
 // Vec3 helpers.
@@ -35,7 +35,7 @@ inline Vec3 operator*(const Vec3& a, float s) { return Vec3{a.x * s, a.y * s, a.
 inline Vec3 operator*(float s, const Vec3& a) { return Vec3{a.x * s, a.y * s, a.z * s}; }
 inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
-  return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // sqrt(x^2 + y^2 + z^2).

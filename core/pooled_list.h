@@ -26,226 +26,222 @@
 
 template <class T, int N>
 struct PooledList {
-  static_assert(N > 0, "a block needs at least one node");
+    static_assert(N > 0, "a block needs at least one node");
 
-  struct Block;
-  struct Node;
-  struct NodeRef {
-    Block* block;
-    Node* node;
-  };
-  struct Node {
-    NodeRef prev;
-    NodeRef next;
-    T payload;
-  };
-  // Block header; the nodes and the free-slot stack follow it in the same allocation.
-  struct Block {
-    Block* prev;
-    Block* next;
-    int32_t refCount;
-    int32_t used;
-  };
+    struct Block;
+    struct Node;
+    struct NodeRef {
+        Block* block;
+        Node* node;
+    };
+    struct Node {
+        NodeRef prev;
+        NodeRef next;
+        T payload;
+    };
+    // Block header; the nodes and the free-slot stack follow it in the same allocation.
+    struct Block {
+        Block* prev;
+        Block* next;
+        int32_t refCount;
+        int32_t used;
+    };
 
-  NodeRef head, tail, cursor;
-  Block* firstBlock;
-  Block* lastBlock;
-  Block* hintBlock;
-  int32_t blockCount;
-  int32_t count;
+    NodeRef head, tail, cursor;
+    Block* firstBlock;
+    Block* lastBlock;
+    Block* hintBlock;
+    int32_t blockCount;
+    int32_t count;
 
-  // Layout of one block allocation.
-  static constexpr size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
-  static constexpr size_t kAlign = alignof(Node) > alignof(Block) ? alignof(Node) : alignof(Block);
-  static constexpr size_t kNodesOffset = alignUp(sizeof(Block), alignof(Node));
-  static constexpr size_t kStackOffset = alignUp(kNodesOffset + sizeof(Node) * N, alignof(Node*));
-  static constexpr size_t kBlockBytes = kStackOffset + sizeof(Node*) * N;
+    // Layout of one block allocation.
+    static constexpr size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+    static constexpr size_t kAlign = alignof(Node) > alignof(Block) ? alignof(Node) : alignof(Block);
+    static constexpr size_t kNodesOffset = alignUp(sizeof(Block), alignof(Node));
+    static constexpr size_t kStackOffset = alignUp(kNodesOffset + sizeof(Node) * N, alignof(Node*));
+    static constexpr size_t kBlockBytes = kStackOffset + sizeof(Node*) * N;
 
-  static Node* nodesOf(Block* b) {
-    return reinterpret_cast<Node*>(reinterpret_cast<char*>(b) + kNodesOffset);
-  }
-  // stackOf(b)[N - 1] is the bottom of the free-slot stack (the block's last word).
-  static Node** stackOf(Block* b) {
-    return reinterpret_cast<Node**>(reinterpret_cast<char*>(b) + kStackOffset);
-  }
+    static Node* nodesOf(Block* b) { return reinterpret_cast<Node*>(reinterpret_cast<char*>(b) + kNodesOffset); }
+    // stackOf(b)[N - 1] is the bottom of the free-slot stack (the block's last word).
+    static Node** stackOf(Block* b) { return reinterpret_cast<Node**>(reinterpret_cast<char*>(b) + kStackOffset); }
 
-  PooledList() { construct(); }
-  ~PooledList() { release(); }
-  PooledList(const PooledList&) = delete;
-  PooledList& operator=(const PooledList&) = delete;
+    PooledList() { construct(); }
+    ~PooledList() { release(); }
+    PooledList(const PooledList&) = delete;
+    PooledList& operator=(const PooledList&) = delete;
 
-  void construct() {
-    firstBlock = nullptr;
-    lastBlock = nullptr;
-    blockCount = 0;
-    reset();
-  }
-
-  void reset() {
-    count = 0;
-    head = NodeRef{nullptr, nullptr};
-    tail = NodeRef{nullptr, nullptr};
-    cursor = NodeRef{nullptr, nullptr};
-    Block* b = firstBlock;
-    for (int32_t i = 0; i < blockCount && b; ++i, b = b->next) formatBlock(b);
-    hintBlock = firstBlock;
-  }
-
-  int insertAfterCursor(const T& payload) {
-    Block* b = findBlockWithFreeSlot();
-    if (!b) return 1;
-    Node* n = stackOf(b)[N - 1 - b->used];
-    n->payload = payload;
-    ++b->used;
-    ++count;
-    NodeRef ref{b, n};
-    if (!head.node) {
-      n->prev = NodeRef{nullptr, nullptr};
-      n->next = NodeRef{nullptr, nullptr};
-      head = ref;
-      tail = ref;
-    } else {
-      // A null cursor in a non-empty list appends at the tail.
-      NodeRef after = cursor.node ? cursor : tail;
-      n->prev = after;
-      n->next = after.node->next;
-      if (n->next.node)
-        n->next.node->prev = ref;
-      else
-        tail = ref;
-      after.node->next = ref;
+    void construct() {
+        firstBlock = nullptr;
+        lastBlock = nullptr;
+        blockCount = 0;
+        reset();
     }
-    cursor = ref;
-    return 0;
-  }
 
-  void removeAtCursor() {
-    if (!cursor.node) return;
-    Block* b = cursor.block;
-    Node* n = cursor.node;
-    --b->used;
-    if (!hintBlock || b->used < hintBlock->used) hintBlock = b;
-    --count;
-    if (n->prev.node)
-      n->prev.node->next = n->next;
-    else
-      head = n->next;
-    if (n->next.node)
-      n->next.node->prev = n->prev;
-    else
-      tail = n->prev;
-    stackOf(b)[N - 1 - b->used] = n;
-    cursor = n->next;
-    if (!cursor.node) cursor.block = nullptr;
-  }
-
-  T& payloadAt(int k) {
-    Block* b = firstBlock;
-    for (int i = k / N; i > 0; --i) b = b->next;
-    return nodesOf(b)[k % N].payload;
-  }
-
-  int setCursorToPayload(const T* p) {
-    const uintptr_t addr = reinterpret_cast<uintptr_t>(p);
-    Block* b = firstBlock;
-    for (int32_t i = 0; i < blockCount && b; ++i, b = b->next) {
-      Node* nodes = nodesOf(b);
-      const uintptr_t first = reinterpret_cast<uintptr_t>(&nodes[0].payload);
-      if (addr < first) continue;
-      const uintptr_t off = addr - first;
-      if (off % sizeof(Node) != 0 || off / sizeof(Node) >= static_cast<uintptr_t>(N)) continue;
-      cursor = NodeRef{b, &nodes[off / sizeof(Node)]};
-      return 0;
+    void reset() {
+        count = 0;
+        head = NodeRef{nullptr, nullptr};
+        tail = NodeRef{nullptr, nullptr};
+        cursor = NodeRef{nullptr, nullptr};
+        Block* b = firstBlock;
+        for (int32_t i = 0; i < blockCount && b; ++i, b = b->next) formatBlock(b);
+        hintBlock = firstBlock;
     }
-    return 1;
-  }
 
-  void release() {
-    Block* b = firstBlock;
-    for (int32_t i = 0; i < blockCount && b; ++i) {
-      Block* next = b->next;
-      if (--b->refCount == 0) freeBlock(b);
-      b = next;
-    }
-    construct();
-  }
-
-  void assign(const PooledList& other) {
-    if (&other == this) return;
-    // Take the new references first, so blocks shared by both headers survive the release.
-    Block* b = other.firstBlock;
-    for (int32_t i = 0; i < other.blockCount && b; ++i, b = b->next) ++b->refCount;
-    release();
-    head = other.head;
-    tail = other.tail;
-    cursor = other.cursor;
-    firstBlock = other.firstBlock;
-    lastBlock = other.lastBlock;
-    hintBlock = other.hintBlock;
-    blockCount = other.blockCount;
-    count = other.count;
-  }
-
- private:
-  static void formatBlock(Block* b) {
-    Node* nodes = nodesOf(b);
-    Node** stack = stackOf(b);
-    for (int k = 0; k < N; ++k) stack[N - 1 - k] = &nodes[k];
-    b->used = 0;
-  }
-
-  static void* allocateBlockMemory() {
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-      return ::operator new(kBlockBytes, std::align_val_t(kAlign), std::nothrow);
-    else
-      return ::operator new(kBlockBytes, std::nothrow);
-  }
-
-  static void freeBlockMemory(void* p) {
-    if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-      ::operator delete(p, std::align_val_t(kAlign));
-    else
-      ::operator delete(p);
-  }
-
-  static void freeBlock(Block* b) {
-    Node* nodes = nodesOf(b);
-    for (int k = 0; k < N; ++k) nodes[k].~Node();
-    b->~Block();
-    freeBlockMemory(b);
-  }
-
-  int addBlock() {
-    void* mem = allocateBlockMemory();
-    if (!mem) return 1;
-    Block* b = new (mem) Block{lastBlock, nullptr, 1, 0};
-    Node* nodes = nodesOf(b);
-    for (int k = 0; k < N; ++k) new (&nodes[k]) Node();
-    formatBlock(b);
-    if (lastBlock)
-      lastBlock->next = b;
-    else
-      firstBlock = b;
-    lastBlock = b;
-    hintBlock = b;
-    ++blockCount;
-    return 0;
-  }
-
-  Block* findBlockWithFreeSlot() {
-    if (count < static_cast<int64_t>(blockCount) * N) {
-      if (hintBlock && hintBlock->used < N) return hintBlock;
-      Block* b = firstBlock;
-      for (int32_t i = 0; i < blockCount && b; ++i, b = b->next) {
-        if (b->used < N) {
-          hintBlock = b;
-          return b;
+    int insertAfterCursor(const T& payload) {
+        Block* b = findBlockWithFreeSlot();
+        if (!b) return 1;
+        Node* n = stackOf(b)[N - 1 - b->used];
+        n->payload = payload;
+        ++b->used;
+        ++count;
+        NodeRef ref{b, n};
+        if (!head.node) {
+            n->prev = NodeRef{nullptr, nullptr};
+            n->next = NodeRef{nullptr, nullptr};
+            head = ref;
+            tail = ref;
+        } else {
+            // A null cursor in a non-empty list appends at the tail.
+            NodeRef after = cursor.node ? cursor : tail;
+            n->prev = after;
+            n->next = after.node->next;
+            if (n->next.node)
+                n->next.node->prev = ref;
+            else
+                tail = ref;
+            after.node->next = ref;
         }
-      }
+        cursor = ref;
+        return 0;
     }
-    if (addBlock() != 0) return nullptr;
-    return lastBlock;
-  }
+
+    void removeAtCursor() {
+        if (!cursor.node) return;
+        Block* b = cursor.block;
+        Node* n = cursor.node;
+        --b->used;
+        if (!hintBlock || b->used < hintBlock->used) hintBlock = b;
+        --count;
+        if (n->prev.node)
+            n->prev.node->next = n->next;
+        else
+            head = n->next;
+        if (n->next.node)
+            n->next.node->prev = n->prev;
+        else
+            tail = n->prev;
+        stackOf(b)[N - 1 - b->used] = n;
+        cursor = n->next;
+        if (!cursor.node) cursor.block = nullptr;
+    }
+
+    T& payloadAt(int k) {
+        Block* b = firstBlock;
+        for (int i = k / N; i > 0; --i) b = b->next;
+        return nodesOf(b)[k % N].payload;
+    }
+
+    int setCursorToPayload(const T* p) {
+        const uintptr_t addr = reinterpret_cast<uintptr_t>(p);
+        Block* b = firstBlock;
+        for (int32_t i = 0; i < blockCount && b; ++i, b = b->next) {
+            Node* nodes = nodesOf(b);
+            const uintptr_t first = reinterpret_cast<uintptr_t>(&nodes[0].payload);
+            if (addr < first) continue;
+            const uintptr_t off = addr - first;
+            if (off % sizeof(Node) != 0 || off / sizeof(Node) >= static_cast<uintptr_t>(N)) continue;
+            cursor = NodeRef{b, &nodes[off / sizeof(Node)]};
+            return 0;
+        }
+        return 1;
+    }
+
+    void release() {
+        Block* b = firstBlock;
+        for (int32_t i = 0; i < blockCount && b; ++i) {
+            Block* next = b->next;
+            if (--b->refCount == 0) freeBlock(b);
+            b = next;
+        }
+        construct();
+    }
+
+    void assign(const PooledList& other) {
+        if (&other == this) return;
+        // Take the new references first, so blocks shared by both headers survive the release.
+        Block* b = other.firstBlock;
+        for (int32_t i = 0; i < other.blockCount && b; ++i, b = b->next) ++b->refCount;
+        release();
+        head = other.head;
+        tail = other.tail;
+        cursor = other.cursor;
+        firstBlock = other.firstBlock;
+        lastBlock = other.lastBlock;
+        hintBlock = other.hintBlock;
+        blockCount = other.blockCount;
+        count = other.count;
+    }
+
+private:
+    static void formatBlock(Block* b) {
+        Node* nodes = nodesOf(b);
+        Node** stack = stackOf(b);
+        for (int k = 0; k < N; ++k) stack[N - 1 - k] = &nodes[k];
+        b->used = 0;
+    }
+
+    static void* allocateBlockMemory() {
+        if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            return ::operator new(kBlockBytes, std::align_val_t(kAlign), std::nothrow);
+        else
+            return ::operator new(kBlockBytes, std::nothrow);
+    }
+
+    static void freeBlockMemory(void* p) {
+        if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            ::operator delete(p, std::align_val_t(kAlign));
+        else
+            ::operator delete(p);
+    }
+
+    static void freeBlock(Block* b) {
+        Node* nodes = nodesOf(b);
+        for (int k = 0; k < N; ++k) nodes[k].~Node();
+        b->~Block();
+        freeBlockMemory(b);
+    }
+
+    int addBlock() {
+        void* mem = allocateBlockMemory();
+        if (!mem) return 1;
+        Block* b = new (mem) Block{lastBlock, nullptr, 1, 0};
+        Node* nodes = nodesOf(b);
+        for (int k = 0; k < N; ++k) new (&nodes[k]) Node();
+        formatBlock(b);
+        if (lastBlock)
+            lastBlock->next = b;
+        else
+            firstBlock = b;
+        lastBlock = b;
+        hintBlock = b;
+        ++blockCount;
+        return 0;
+    }
+
+    Block* findBlockWithFreeSlot() {
+        if (count < static_cast<int64_t>(blockCount) * N) {
+            if (hintBlock && hintBlock->used < N) return hintBlock;
+            Block* b = firstBlock;
+            for (int32_t i = 0; i < blockCount && b; ++i, b = b->next) {
+                if (b->used < N) {
+                    hintBlock = b;
+                    return b;
+                }
+            }
+        }
+        if (addBlock() != 0) return nullptr;
+        return lastBlock;
+    }
 };
 
 // Nodes per block of the tank field, in either build.

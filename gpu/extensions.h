@@ -19,45 +19,45 @@
 #include <GL/glext.h>
 
 // X-macro tables: X(pointer type, entry point), in lookup order.
-#define LOD_MULTITEXTURE_ENTRY_POINTS(X)                    \
-  X(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB)          \
-  X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTextureARB) \
-  X(PFNGLMULTITEXCOORD2FARBPROC, glMultiTexCoord2fARB)      \
-  X(PFNGLMULTITEXCOORD3FARBPROC, glMultiTexCoord3fARB)      \
-  X(PFNGLMULTITEXCOORD4FARBPROC, glMultiTexCoord4fARB)      \
-  X(PFNGLMULTITEXCOORD2FVARBPROC, glMultiTexCoord2fvARB)    \
-  X(PFNGLMULTITEXCOORD3FVARBPROC, glMultiTexCoord3fvARB)    \
-  X(PFNGLMULTITEXCOORD4FVARBPROC, glMultiTexCoord4fvARB)
+#define LOD_MULTITEXTURE_ENTRY_POINTS(X)                         \
+    X(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB)             \
+    X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTextureARB) \
+    X(PFNGLMULTITEXCOORD2FARBPROC, glMultiTexCoord2fARB)         \
+    X(PFNGLMULTITEXCOORD3FARBPROC, glMultiTexCoord3fARB)         \
+    X(PFNGLMULTITEXCOORD4FARBPROC, glMultiTexCoord4fARB)         \
+    X(PFNGLMULTITEXCOORD2FVARBPROC, glMultiTexCoord2fvARB)       \
+    X(PFNGLMULTITEXCOORD3FVARBPROC, glMultiTexCoord3fvARB)       \
+    X(PFNGLMULTITEXCOORD4FVARBPROC, glMultiTexCoord4fvARB)
 
-#define LOD_VERTEX_PROGRAM_ENTRY_POINTS(X)                              \
-  X(PFNGLPROGRAMSTRINGARBPROC, glProgramStringARB)                      \
-  X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                          \
-  X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                          \
-  X(PFNGLDELETEPROGRAMSARBPROC, glDeleteProgramsARB)                    \
-  X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)    \
-  X(PFNGLPROGRAMENVPARAMETER4FARBPROC, glProgramEnvParameter4fARB)      \
-  X(PFNGLPROGRAMLOCALPARAMETER4FARBPROC, glProgramLocalParameter4fARB)  \
-  X(PFNGLPROGRAMLOCALPARAMETER4FVARBPROC, glProgramLocalParameter4fvARB) \
-  X(PFNGLVERTEXATTRIBPOINTERARBPROC, glVertexAttribPointerARB)          \
-  X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, glEnableVertexAttribArrayARB)  \
-  X(PFNGLDISABLEVERTEXATTRIBARRAYARBPROC, glDisableVertexAttribArrayARB) \
-  X(PFNGLVERTEXATTRIB2FARBPROC, glVertexAttrib2fARB)                    \
-  X(PFNGLVERTEXATTRIB3FARBPROC, glVertexAttrib3fARB)                    \
-  X(PFNGLVERTEXATTRIB4FARBPROC, glVertexAttrib4fARB)                    \
-  X(PFNGLVERTEXATTRIB2FVARBPROC, glVertexAttrib2fvARB)                  \
-  X(PFNGLVERTEXATTRIB3FVARBPROC, glVertexAttrib3fvARB)                  \
-  X(PFNGLVERTEXATTRIB4FVARBPROC, glVertexAttrib4fvARB)                  \
-  X(PFNGLGETPROGRAMIVARBPROC, glGetProgramivARB)
+#define LOD_VERTEX_PROGRAM_ENTRY_POINTS(X)                                 \
+    X(PFNGLPROGRAMSTRINGARBPROC, glProgramStringARB)                       \
+    X(PFNGLBINDPROGRAMARBPROC, glBindProgramARB)                           \
+    X(PFNGLGENPROGRAMSARBPROC, glGenProgramsARB)                           \
+    X(PFNGLDELETEPROGRAMSARBPROC, glDeleteProgramsARB)                     \
+    X(PFNGLPROGRAMENVPARAMETER4FVARBPROC, glProgramEnvParameter4fvARB)     \
+    X(PFNGLPROGRAMENVPARAMETER4FARBPROC, glProgramEnvParameter4fARB)       \
+    X(PFNGLPROGRAMLOCALPARAMETER4FARBPROC, glProgramLocalParameter4fARB)   \
+    X(PFNGLPROGRAMLOCALPARAMETER4FVARBPROC, glProgramLocalParameter4fvARB) \
+    X(PFNGLVERTEXATTRIBPOINTERARBPROC, glVertexAttribPointerARB)           \
+    X(PFNGLENABLEVERTEXATTRIBARRAYARBPROC, glEnableVertexAttribArrayARB)   \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYARBPROC, glDisableVertexAttribArrayARB) \
+    X(PFNGLVERTEXATTRIB2FARBPROC, glVertexAttrib2fARB)                     \
+    X(PFNGLVERTEXATTRIB3FARBPROC, glVertexAttrib3fARB)                     \
+    X(PFNGLVERTEXATTRIB4FARBPROC, glVertexAttrib4fARB)                     \
+    X(PFNGLVERTEXATTRIB2FVARBPROC, glVertexAttrib2fvARB)                   \
+    X(PFNGLVERTEXATTRIB3FVARBPROC, glVertexAttrib3fvARB)                   \
+    X(PFNGLVERTEXATTRIB4FVARBPROC, glVertexAttrib4fvARB)                   \
+    X(PFNGLGETPROGRAMIVARBPROC, glGetProgramivARB)
 
-#define LOD_VERTEX_BUFFER_ENTRY_POINTS(X)                    \
-  X(PFNGLBINDBUFFERARBPROC, glBindBufferARB)                 \
-  X(PFNGLDELETEBUFFERSARBPROC, glDeleteBuffersARB)           \
-  X(PFNGLGENBUFFERSARBPROC, glGenBuffersARB)                 \
-  X(PFNGLBUFFERDATAARBPROC, glBufferDataARB)                 \
-  X(PFNGLBUFFERSUBDATAARBPROC, glBufferSubDataARB)           \
-  X(PFNGLGETBUFFERSUBDATAARBPROC, glGetBufferSubDataARB)     \
-  X(PFNGLMAPBUFFERARBPROC, glMapBufferARB)                   \
-  X(PFNGLUNMAPBUFFERARBPROC, glUnmapBufferARB)
+#define LOD_VERTEX_BUFFER_ENTRY_POINTS(X)                  \
+    X(PFNGLBINDBUFFERARBPROC, glBindBufferARB)             \
+    X(PFNGLDELETEBUFFERSARBPROC, glDeleteBuffersARB)       \
+    X(PFNGLGENBUFFERSARBPROC, glGenBuffersARB)             \
+    X(PFNGLBUFFERDATAARBPROC, glBufferDataARB)             \
+    X(PFNGLBUFFERSUBDATAARBPROC, glBufferSubDataARB)       \
+    X(PFNGLGETBUFFERSUBDATAARBPROC, glGetBufferSubDataARB) \
+    X(PFNGLMAPBUFFERARBPROC, glMapBufferARB)               \
+    X(PFNGLUNMAPBUFFERARBPROC, glUnmapBufferARB)
 
 namespace gpu {
 

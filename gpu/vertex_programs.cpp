@@ -67,36 +67,30 @@ const char kUnlitMorph[] =
     "END";
 
 struct ProgramText {
-  const char* text;
-  int length;
+    const char* text;
+    int length;
 };
 
 const ProgramText kPrograms[VP_COUNT] = {
-    {kPlain, static_cast<int>(sizeof(kPlain) - 1)},
-    {kLit, static_cast<int>(sizeof(kLit) - 1)},
-    {kLitMorph, static_cast<int>(sizeof(kLitMorph) - 1)},
-    {kUnlit, static_cast<int>(sizeof(kUnlit) - 1)},
+    {kPlain, static_cast<int>(sizeof(kPlain) - 1)},           {kLit, static_cast<int>(sizeof(kLit) - 1)},
+    {kLitMorph, static_cast<int>(sizeof(kLitMorph) - 1)},     {kUnlit, static_cast<int>(sizeof(kUnlit) - 1)},
     {kUnlitMorph, static_cast<int>(sizeof(kUnlitMorph) - 1)},
 };
 
 }  // namespace
 
-const char* VertexProgramText(int index) {
-  return index >= 0 && index < VP_COUNT ? kPrograms[index].text : nullptr;
-}
+const char* VertexProgramText(int index) { return index >= 0 && index < VP_COUNT ? kPrograms[index].text : nullptr; }
 
-int VertexProgramLength(int index) {
-  return index >= 0 && index < VP_COUNT ? kPrograms[index].length : 0;
-}
+int VertexProgramLength(int index) { return index >= 0 && index < VP_COUNT ? kPrograms[index].length : 0; }
 
 GLuint CreateVertexProgram(const char* text, int length) {
-  GLuint name = 0;
-  gpu::glGenProgramsARB(1, &name);
-  gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
-  gpu::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, length, text);
-  if (glGetError() != GL_NO_ERROR) {
-    gpu::glDeleteProgramsARB(1, &name);
-    return 0;
-  }
-  return name;
+    GLuint name = 0;
+    gpu::glGenProgramsARB(1, &name);
+    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
+    gpu::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, length, text);
+    if (glGetError() != GL_NO_ERROR) {
+        gpu::glDeleteProgramsARB(1, &name);
+        return 0;
+    }
+    return name;
 }

@@ -15,14 +15,7 @@
 #include <GL/gl.h>
 
 // Indices of the programs in the application's program array, in creation order.
-enum VertexProgramIndex {
-  VP_PLAIN = 0,
-  VP_LIT = 1,
-  VP_LIT_MORPH = 2,
-  VP_UNLIT = 3,
-  VP_UNLIT_MORPH = 4,
-  VP_COUNT = 5
-};
+enum VertexProgramIndex { VP_PLAIN = 0, VP_LIT = 1, VP_LIT_MORPH = 2, VP_UNLIT = 3, VP_UNLIT_MORPH = 4, VP_COUNT = 5 };
 
 // Text and length in characters of the program at `index` (VP_PLAIN .. VP_UNLIT_MORPH);
 // null and 0 for any other index. The texts have no line breaks.

@@ -26,8 +26,8 @@
 #endif
 
 struct ProfileCounter {
-  int64_t accumulated;
-  int64_t start;
+    int64_t accumulated;
+    int64_t start;
 };
 
 extern ProfileCounter g_profTotal;
@@ -40,13 +40,13 @@ extern ProfileCounter g_profSwapBuffers;
 
 inline int64_t ProfileReadTicks() {
 #if defined(__x86_64__) || defined(__i386__)
-  return static_cast<int64_t>(__rdtsc());
+    return static_cast<int64_t>(__rdtsc());
 #else
-  // No time-stamp counter instruction here: the monotonic clock in nanoseconds
-  // stands in, so MeasureCpuHz() reports about 1e9.
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    // No time-stamp counter instruction here: the monotonic clock in nanoseconds
+    // stands in, so MeasureCpuHz() reports about 1e9.
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 #endif
 }
 
@@ -66,14 +66,14 @@ const char* GetCpuName();
 
 // Accumulated ticks in report order.
 enum ProfileSlot {
-  PROFILE_TOTAL,
-  PROFILE_SETUP_MORPH,
-  PROFILE_SETUP_BASE,
-  PROFILE_RENDER_MORPH,
-  PROFILE_RENDER_BASE,
-  PROFILE_UPDATE_TANKS,
-  PROFILE_SWAP_BUFFERS,
-  PROFILE_SLOT_COUNT
+    PROFILE_TOTAL,
+    PROFILE_SETUP_MORPH,
+    PROFILE_SETUP_BASE,
+    PROFILE_RENDER_MORPH,
+    PROFILE_RENDER_BASE,
+    PROFILE_UPDATE_TANKS,
+    PROFILE_SWAP_BUFFERS,
+    PROFILE_SLOT_COUNT
 };
 
 // The report for the given name, rate and accumulated ticks (ProfileSlot order).

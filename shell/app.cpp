@@ -1,8 +1,8 @@
 #include "shell/app.h"
 
 #include "core/error_text.h"
-#include "platform/time.h"
 #include "gpu/extension_string.h"
+#include "platform/time.h"
 #include "view/camera.h"
 #include "view/picking.h"
 #include "view/projection.h"
@@ -176,8 +176,7 @@ LResult CGlInitGenApp::HandleViewerMouse(uint32_t message, WParam, LParam lParam
         m_rightDragging = false;
         OnFrame();
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }
@@ -187,8 +186,9 @@ LResult AppWindowProc(PlWindow window, uint32_t message, WParam wParam, LParam l
     if (app && app->OnMessage(window, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_SIZE:
-        if (app) app->SetPerspective(static_cast<int>(LoWord(static_cast<uintptr_t>(lParam))),
-                                     static_cast<int>(HiWord(static_cast<uintptr_t>(lParam))));
+        if (app)
+            app->SetPerspective(static_cast<int>(LoWord(static_cast<uintptr_t>(lParam))),
+                                static_cast<int>(HiWord(static_cast<uintptr_t>(lParam))));
         return 0;
     case WM_CLOSE:
         // The window stays; Run destroys it after OnShutdown.
@@ -201,8 +201,7 @@ LResult AppWindowProc(PlWindow window, uint32_t message, WParam wParam, LParam l
     case WM_RBUTTONUP:
         if (app) return app->HandleViewerMouse(message, wParam, lParam);
         break;
-    default:
-        break;
+    default: break;
     }
     return PlDefWindowProc(window, message, wParam, lParam);
 }

@@ -20,10 +20,10 @@ struct ModuleState {
     GlInitWindow window{};
     ErrorText<512> error;
     PlWindowProc chained = nullptr;
-    PlWindowProc previousProc = nullptr;   // of an adopted window
+    PlWindowProc previousProc = nullptr;  // of an adopted window
     bool ready = false;
     bool fullscreen = false;
-    bool ownClass = false;                 // "GlInitClass" is registered by this module
+    bool ownClass = false;  // "GlInitClass" is registered by this module
     GLXFBConfig config = nullptr;
 };
 ModuleState g;
@@ -228,8 +228,8 @@ int ChangeMode(const GlInitDisplayMode& mode) {
     int result = GLINIT_MODE_CHANGED;
     if (crtc->mode != mode.modeId) {
         RROutput output = p.output;
-        result = ResultFromStatus(XRRSetCrtcConfig(dpy, p.resources, p.info->crtc, CurrentTime, 0, 0,
-                                                   mode.modeId, RR_Rotate_0, &output, 1));
+        result = ResultFromStatus(
+            XRRSetCrtcConfig(dpy, p.resources, p.info->crtc, CurrentTime, 0, 0, mode.modeId, RR_Rotate_0, &output, 1));
     }
     XRRFreeCrtcInfo(crtc);
     if (result == GLINIT_MODE_CHANGED) g_modeChanged = true;
@@ -306,8 +306,10 @@ int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscre
         UnregisterClass();
         return 1;
     }
-    if (fullscreen) PlShowWindow(g.window.window, PL_SHOW_MAXIMIZED);
-    else if (!(s.flags & GLINIT_NO_SHOW)) PlShowWindow(g.window.window, PL_SHOW_NORMAL);
+    if (fullscreen)
+        PlShowWindow(g.window.window, PL_SHOW_MAXIMIZED);
+    else if (!(s.flags & GLINIT_NO_SHOW))
+        PlShowWindow(g.window.window, PL_SHOW_NORMAL);
     if (ChoosePixelFormat(s) != 0) {
         PlDestroyWindow(g.window.window);
         g.window.window = nullptr;
@@ -354,8 +356,8 @@ int GlInitCreateWindow(PlWindow existing, PlWindowProc appProc, const GlInitSett
         RestoreDesktopMode();
         return 1;
     }
-    const int failed = existing ? AdoptWindow(existing, appProc, GlInitFullscreenProc, s)
-                                : CreateOwnWindow(appProc, s, true);
+    const int failed =
+        existing ? AdoptWindow(existing, appProc, GlInitFullscreenProc, s) : CreateOwnWindow(appProc, s, true);
     if (failed) RestoreDesktopMode();
     return failed;
 }
@@ -383,8 +385,7 @@ const GlInitWindow* GlInitGetWindow() { return &g.window; }
 const char* GlInitGetError() { return g.error.get(); }
 
 void GlInitSwapBuffers() {
-    if (g.ready)
-        glXSwapBuffers(static_cast<Display*>(g.window.deviceContext.display), g.window.deviceContext.drawable);
+    if (g.ready) glXSwapBuffers(static_cast<Display*>(g.window.deviceContext.display), g.window.deviceContext.drawable);
 }
 
 LResult GlInitWindowedProc(PlWindow window, uint32_t message, WParam wParam, LParam lParam) {

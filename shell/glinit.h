@@ -29,8 +29,8 @@ enum : int32_t {
 
 struct GlInitSettings {
     int32_t flags;
-    int32_t colorBits;    // minimum colour bits; full-screen: also the mode's exact bits per pixel
-    int32_t width;        // full-screen: exact display width; windowed: requested client width
+    int32_t colorBits;  // minimum colour bits; full-screen: also the mode's exact bits per pixel
+    int32_t width;      // full-screen: exact display width; windowed: requested client width
     int32_t height;
     int32_t depthBits;
     int32_t stencilBits;
@@ -42,17 +42,17 @@ enum : uint32_t {
     PFD_DOUBLEBUFFER = 0x1,
     PFD_DRAW_TO_WINDOW = 0x4,
     PFD_SUPPORT_OPENGL = 0x20,
-    PFD_GENERIC_FORMAT = 0x40,        // rendered by the generic (software) implementation
-    PFD_GENERIC_ACCELERATED = 0x1000, // generic implementation with hardware help
+    PFD_GENERIC_FORMAT = 0x40,         // rendered by the generic (software) implementation
+    PFD_GENERIC_ACCELERATED = 0x1000,  // generic implementation with hardware help
 };
 
 struct PixelFormatDescriptor {
     uint32_t flags;
-    int colorBits;     // the configuration's buffer size
+    int colorBits;  // the configuration's buffer size
     int alphaBits;
     int depthBits;
     int stencilBits;
-    int configId;      // GLX_FBCONFIG_ID, 0 for made-up descriptions
+    int configId;  // GLX_FBCONFIG_ID, 0 for made-up descriptions
 };
 
 // A display mode: bits per pixel and size. In GlInitWindow, width and height are the
@@ -61,7 +61,7 @@ struct GlInitDisplayMode {
     int bitsPerPixel;
     int width;
     int height;
-    unsigned long modeId;   // the server's mode identifier, 0 when none
+    unsigned long modeId;  // the server's mode identifier, 0 when none
 };
 
 // The device context of the render area: the display connection and the X drawable.
@@ -74,7 +74,7 @@ struct GlInitWindow {
     PlWindow window;
     PixelFormatDescriptor pixelFormat;
     GlInitDeviceContext deviceContext;
-    void* renderingContext;       // the GLX context
+    void* renderingContext;  // the GLX context
     GlInitDisplayMode mode;
 };
 
@@ -95,8 +95,8 @@ LResult GlInitFullscreenProc(PlWindow window, uint32_t message, WParam wParam, L
 bool GlInitFormatPasses(const PixelFormatDescriptor& format, const GlInitSettings& request);
 // Index of the first passing format, or -1; on -1 the "cannot choose pixel format" text
 // is written into error (size bytes).
-int GlInitChooseFormat(const PixelFormatDescriptor* formats, int count, const GlInitSettings& request,
-                       char* error, size_t size);
+int GlInitChooseFormat(const PixelFormatDescriptor* formats, int count, const GlInitSettings& request, char* error,
+                       size_t size);
 // The "cannot set chosen pixel format" text for a format that could not be set.
 void GlInitFormatSetError(const PixelFormatDescriptor& format, char* error, size_t size);
 // "software", "MCD", "ICD" or "unknown driver type" from the generic flags.
@@ -114,6 +114,6 @@ enum {
     GLINIT_MODE_NOTUPDATED = -3,
     GLINIT_MODE_BADFLAGS = -4,
     GLINIT_MODE_BADPARAM = -5,
-    GLINIT_MODE_CONFIG_CHANGED = -100,   // the screen changed while the mode was being set
+    GLINIT_MODE_CONFIG_CHANGED = -100,  // the screen changed while the mode was being set
 };
 const char* GlInitModeChangeReason(int result);

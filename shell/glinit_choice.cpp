@@ -29,8 +29,8 @@ int GlInitChooseFormat(const PixelFormatDescriptor* formats, int count, const Gl
     const auto exact = [&](int32_t flag) { return (r.flags & flag) ? "exact" : "min"; };
     std::snprintf(error, size,
                   "cannot choose pixel format(min color: %d,%s depth: %d,%s stencil: %d,%s alpha: %d, %s%s%s)",
-                  r.colorBits, exact(GLINIT_EXACT_DEPTH), r.depthBits, exact(GLINIT_EXACT_STENCIL),
-                  r.stencilBits, exact(GLINIT_EXACT_ALPHA), r.alphaBits,
+                  r.colorBits, exact(GLINIT_EXACT_DEPTH), r.depthBits, exact(GLINIT_EXACT_STENCIL), r.stencilBits,
+                  exact(GLINIT_EXACT_ALPHA), r.alphaBits,
                   (r.flags & GLINIT_SINGLE_BUFFER) ? "single buffered" : "double buffered",
                   (r.flags & GLINIT_HARDWARE) ? ", hardware accelerated" : "",
                   (r.flags & GLINIT_SOFTWARE) ? ", software emulation" : "");

@@ -23,36 +23,35 @@
 #include <cstdint>
 
 struct RasterFontRequest {
-  int height;
-  int weight;       // 0..1000; 700 and above ask for bold
-  int orientation;  // tenths of a degree
-  int charset;      // 0 default, 1 Russian, 2 symbol
-  bool italic;
-  bool underline;
-  bool strikeOut;
-  const char* face;  // family name, NUL-terminated
+    int height;
+    int weight;       // 0..1000; 700 and above ask for bold
+    int orientation;  // tenths of a degree
+    int charset;      // 0 default, 1 Russian, 2 symbol
+    bool italic;
+    bool underline;
+    bool strikeOut;
+    const char* face;  // family name, NUL-terminated
 };
 
 struct RasterMetrics {
-  int height;  // cell height: ascent + descent
-  int ascent;
-  int descent;
-  int maxCharWidth;
-  int firstChar;  // first and last covered code; firstChar > lastChar when none is
-  int lastChar;
+    int height;  // cell height: ascent + descent
+    int ascent;
+    int descent;
+    int maxCharWidth;
+    int firstChar;  // first and last covered code; firstChar > lastChar when none is
+    int lastChar;
 };
 
 struct RasterBitmap {
-  uint8_t* bits;
-  int width;
-  int height;
-  int pitch;  // bytes per row
+    uint8_t* bits;
+    int width;
+    int height;
+    int pitch;  // bytes per row
 };
 
 struct RasterFont;
 
-int RasterCreateFont(const RasterFontRequest& request, RasterFont** font, char* error,
-                     size_t errorSize);
+int RasterCreateFont(const RasterFontRequest& request, RasterFont** font, char* error, size_t errorSize);
 void RasterDestroyFont(RasterFont* font);
 const RasterMetrics& RasterGetMetrics(const RasterFont* font);
 // Path of the face file the name resolved to.

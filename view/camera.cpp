@@ -7,8 +7,7 @@ Vec3 TrackballRay(int x, int y, int clientWidth, int clientHeight, float fov) {
     const float h = static_cast<float>(clientHeight);
     const float t = std::tan(fov * 0.5f);
     const float halfH = 0.5f * h;
-    Vec3 ray{t * (static_cast<float>(x) - 0.5f * w) / halfH,
-             t * (h - static_cast<float>(y) - halfH) / halfH, -1.0f};
+    Vec3 ray{t * (static_cast<float>(x) - 0.5f * w) / halfH, t * (h - static_cast<float>(y) - halfH) / halfH, -1.0f};
     normalize(ray);
     return ray;
 }
@@ -17,11 +16,9 @@ namespace {
 
 // Sphere point under a ray from the eye: on the hemisphere facing the eye, or
 // on the silhouette circle when the ray passes outside the sphere.
-Vec3 SpherePoint(const Vec3& n, float d, const Vec3& eye, const Vec3& center, float radius,
-                 const Vec3& ray) {
+Vec3 SpherePoint(const Vec3& n, float d, const Vec3& eye, const Vec3& center, float radius, const Vec3& ray) {
     const Vec3 hit = intersectLinePlane(n, d, eye, eye + ray);
-    const Vec3 a{(hit.x - center.x) / radius, (hit.y - center.y) / radius,
-                 (hit.z - center.z) / radius};
+    const Vec3 a{(hit.x - center.x) / radius, (hit.y - center.y) / radius, (hit.z - center.z) / radius};
     const float rho = length(a);
     if (rho > 1.0f) return Vec3{a.x / rho, a.y / rho, a.z / rho};
     return a - n * std::sqrt(1.0f - rho * rho);
@@ -105,7 +102,6 @@ Vec3 FlyMoveDelta(const Mat3& orientation, float frameMs, bool (*keyDown)(int vi
     if (keyDown(FLY_KEY_NUMPAD2)) b = -0.0005f * dt;
 
     const float* m = orientation.m;
-    return Vec3{a * m[0] + 0.0f * m[3] + b * m[6],
-                a * m[1] + 0.0f * m[4] + b * m[7],
+    return Vec3{a * m[0] + 0.0f * m[3] + b * m[6], a * m[1] + 0.0f * m[4] + b * m[7],
                 a * m[2] + 0.0f * m[5] + b * m[8]};
 }

@@ -21,8 +21,7 @@ bool PickPoint(int x, int y, Vec3* out) {
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     GLdouble px, py, pz;
-    if (gluUnProject(x, row, depth, modelView, projection, viewport, &px, &py, &pz) != GL_TRUE)
-        return false;
+    if (gluUnProject(x, row, depth, modelView, projection, viewport, &px, &py, &pz) != GL_TRUE) return false;
     out->x = static_cast<float>(px);
     out->y = static_cast<float>(py);
     out->z = static_cast<float>(pz);

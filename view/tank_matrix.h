@@ -13,37 +13,37 @@
 #include "core/math.h"
 
 inline Mat4 TankBaseMatrix(const float boundsMin[3], const float boundsMax[3], float cellSize) {
-  Mat4 x = identityMat4();
-  x.m[12] = -(boundsMin[0] + boundsMax[0]) / 2.0f;
-  x.m[13] = boundsMin[1];
-  const float s = cellSize;
-  Mat4 y = {{0, -s, 0, 0,   // column 0
-             s, 0, 0, 0,    // column 1
-             0, 0, s, 0,    // column 2
-             0, 0, 0, 1}};  // column 3
-  Mat4 out;
-  multiply(y, x, out);
-  return out;
+    Mat4 x = identityMat4();
+    x.m[12] = -(boundsMin[0] + boundsMax[0]) / 2.0f;
+    x.m[13] = boundsMin[1];
+    const float s = cellSize;
+    Mat4 y = {{0, -s, 0, 0,   // column 0
+               s, 0, 0, 0,    // column 1
+               0, 0, s, 0,    // column 2
+               0, 0, 0, 1}};  // column 3
+    Mat4 out;
+    multiply(y, x, out);
+    return out;
 }
 
 inline Mat4 TankMatrix(const Mat4& pv, const Mat4& tankBase, float x, float y) {
-  Mat4 model = tankBase;
-  model.m[12] += x;
-  model.m[13] += y;
-  Mat4 out;
-  multiply(pv, model, out);
-  return out;
+    Mat4 model = tankBase;
+    model.m[12] += x;
+    model.m[13] += y;
+    Mat4 out;
+    multiply(pv, model, out);
+    return out;
 }
 
 inline Mat4 SceneModelView(const Mat3& orientation, const Mat3& rotation, const Vec3& position) {
-  Mat4 b = toMat4(rotation);
-  b.m[12] = position.x;
-  b.m[13] = position.y;
-  b.m[14] = position.z;
-  Mat4 scale = identityMat4();
-  scale.m[0] = scale.m[5] = scale.m[10] = 5.0f;
-  Mat4 ob, mv;
-  multiply(toMat4(orientation), b, ob);  // the view without the scale, as the tank update uses it
-  multiply(ob, scale, mv);
-  return mv;
+    Mat4 b = toMat4(rotation);
+    b.m[12] = position.x;
+    b.m[13] = position.y;
+    b.m[14] = position.z;
+    Mat4 scale = identityMat4();
+    scale.m[0] = scale.m[5] = scale.m[10] = 5.0f;
+    Mat4 ob, mv;
+    multiply(toMat4(orientation), b, ob);  // the view without the scale, as the tank update uses it
+    multiply(ob, scale, mv);
+    return mv;
 }

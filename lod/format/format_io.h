@@ -6,7 +6,9 @@
 //    and returns 1, and the loader that called it copies the text unchanged.
 //  - FormatOpenFn turns a path into an open stream (null when it cannot be opened);
 //    `context` is passed through, so that a load can come from memory.
-//    FormatOpenForReading is the programs' own: fopen(path, "r").
+//    FormatOpenForReading is the programs' own: it opens regular files only (a FIFO,
+//    device or directory counts as a file that cannot be opened) and never blocks
+//    while opening.
 //  - ScopedFile closes its stream when it goes out of scope, on every path.
 //  - FormatMakePath writes prefix (none for null) followed by name; false when the
 //    result does not fit, so that a shortened name is never opened.

@@ -9,13 +9,13 @@
 // Contract of SwpmReadSequence:
 //  - Appends one SequenceFrame per frame header to `frames`; every step's triangles are
 //    ordered on the cache ring (lod/format/swpm_order.h), which carries over between
-//    calls, and appended to the frame's index array (malloc'ed, grown up to 10 x K
-//    entries; SwpmFreeFrameIndices frees them).
+//    calls, and appended to the frame's index array (malloc'ed, grown with the steps read,
+//    never beyond 10 x K entries; SwpmFreeFrameIndices frees them).
 //  - Returns 0, or 1 with the reason in `err`: "failed to open \"<path>\" for reading",
 //    or a text naming the file and line of a malformed file: a line with fewer tokens
 //    than the grammar needs, a negative count, a vertex index outside [0, vertexCount),
 //    a step over SWPM_MAX_STEP_TRIANGLES triangles, a frame over its 10 x K indices, a
-//    file that ends inside a step. The stream is closed on every path.
+//    file that ends inside a step, a read error. The stream is closed on every path.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +54,11 @@ struct MeshVertex {
 };
 static_assert(sizeof(MeshVertex) == 24, "MeshVertex is 24 bytes");
 
-// Loader-local: one frame of a sequence file.
+// Loader-local: one frame of a sequence file. Its steps come in small blocks, so that a
+// frame costs memory in proportion to the steps it holds.
 using SequenceStep = WindowRecord;
-using SequenceStepList = WindowRecordList;
+constexpr int SWPM_STEPS_PER_BLOCK = 16;
+using SequenceStepList = PooledList<SequenceStep, SWPM_STEPS_PER_BLOCK>;
 
 struct SequenceFrame {
     SequenceStepList steps;           // the frame's steps in file order

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kInitialFrameRoom = 1024;
+constexpr int32_t kFirstFrameRoom = 48;
 
 bool IsSeparator(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '/'; }
 
@@ -168,7 +168,7 @@ int SequenceReader::processStep() {
     const int64_t needed = static_cast<int64_t>(frame->frameIndexCount) + stepCount;
     if (needed > frame->frameIndexCapacity) return fail("frame holds more indices than its header allows");
     if (needed > frame->frameIndexRoom) {
-        int64_t room = frame->frameIndexRoom > 0 ? frame->frameIndexRoom : kInitialFrameRoom;
+        int64_t room = frame->frameIndexRoom > 0 ? 2 * static_cast<int64_t>(frame->frameIndexRoom) : kFirstFrameRoom;
         while (room < needed) room *= 2;
         if (room > frame->frameIndexCapacity) room = frame->frameIndexCapacity;
         void* grown = std::realloc(frame->frameIndices, static_cast<size_t>(room) * sizeof(int32_t));
@@ -200,6 +200,8 @@ int SwpmReadSequence(const char* path, FormatOpenFn open, void* context, int32_t
         atLineStart = length > 0 && line[length - 1] == '\n';
         if (reader.readLine(line) != 0) return 1;
     }
+    // The loop also ends on a read error, which is no end of the file.
+    if (std::ferror(file.file)) return reader.fail("read error");
     if (reader.trianglesDue > 0) {
         err.set("\"%s\" ends inside a step", path);
         return 1;

@@ -1,8 +1,10 @@
 #include "lod/format/vertex_file.h"
 
+#include "lod/format/format_scan.h"
+
 int VertexFileReadCount(FILE* file, int32_t* count, FormatError& err) {
-    int n = 0;
-    if (std::fscanf(file, "%d\n", &n) != 1) {
+    int64_t n = 0;
+    if (!FormatReadInt(file, &n)) {
         err.set("error reading VB");
         return 1;
     }
@@ -14,15 +16,16 @@ int VertexFileReadCount(FILE* file, int32_t* count, FormatError& err) {
         err.set("VB contains a negative vertex count");
         return 1;
     }
-    *count = n;
+    *count = static_cast<int32_t>(n);
     return 0;
 }
 
 int VertexFileReadRecord(FILE* file, float position[3], float normal[3], FormatError& err) {
-    if (std::fscanf(file, "%e %e %e %e %e %e\n", &position[0], &position[1], &position[2], &normal[0], &normal[1],
-                    &normal[2]) != 6) {
-        err.set("error reading VB");
-        return 1;
+    for (int k = 0; k < 6; ++k) {
+        if (!FormatReadReal(file, k < 3 ? &position[k] : &normal[k - 3])) {
+            err.set("error reading VB");
+            return 1;
+        }
     }
     return 0;
 }

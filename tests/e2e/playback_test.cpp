@@ -6,7 +6,7 @@
 
 #include "image/tga_image.h"
 #include "tests/e2e/program_runner.h"
-#include "tests/e2e/screen.h"
+#include "tests/e2e/screen_capture.h"
 
 #include <X11/keysym.h>
 

@@ -7,20 +7,20 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace e2e {
 
 struct Child {
-    pid_t pid = -1;   // -1 once the child has been waited for
+    pid_t pid = -1;  // -1 once the child has been waited for
     int out = -1;
     std::string output;
     std::string dir;
@@ -49,33 +49,55 @@ inline Display* OpenTestDisplay() {
     return XOpenDisplay(nullptr);
 }
 
-// Copies the build's model files that start with `prefix` into `dir`.
-inline bool CopyModelFiles(const char* prefix, const std::string& dir) {
-    for (const char* suffix : {"vb.txt", "s.txt", "e.txt", "dlod.txt", "ds.txt"}) {
-        const std::string from = std::string(LOD_MODEL_DIR) + "/" + prefix + suffix;
-        std::FILE* in = std::fopen(from.c_str(), "rb");
-        if (!in) continue;
-        std::FILE* out = std::fopen((dir + "/" + prefix + suffix).c_str(), "wb");
-        if (!out) {
-            std::fclose(in);
-            return false;
-        }
+// The model files a program reads at start-up, by their prefix; none for another prefix.
+inline std::vector<std::string> ModelFileNames(const char* prefix) {
+    if (std::strcmp(prefix, "t72_") == 0) return {"t72_vb.txt", "t72_s.txt", "t72_e.txt"};
+    if (std::strcmp(prefix, "t72d_") == 0) return {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
+    return {};
+}
+
+// Copies the build's model files of the given prefix into `dir`, all but `skip` (a file
+// name, or null). False when a file is missing or cannot be copied, or the prefix names
+// no program's files.
+inline bool CopyModelFiles(const char* prefix, const std::string& dir, const char* skip = nullptr) {
+    const std::vector<std::string> names = ModelFileNames(prefix);
+    if (names.empty()) return false;
+    for (const std::string& name : names) {
+        if (skip && name == skip) continue;
+        std::FILE* in = std::fopen((std::string(LOD_MODEL_DIR) + "/" + name).c_str(), "rb");
+        if (!in) return false;
+        std::FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
+        bool ok = out != nullptr;
         char buf[65536];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+        while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = std::fwrite(buf, 1, n, out) == n;
+        ok = ok && !std::ferror(in);
         std::fclose(in);
-        std::fclose(out);
+        if (out && std::fclose(out) != 0) ok = false;
+        if (!ok) return false;
     }
     return true;
 }
 
+// Removes the scratch directory and the files the test or the program put there.
+inline void RemoveScratch(const std::string& dir) {
+    for (const char* name : {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"})
+        std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());  // left in place when the program wrote files of its own there
+}
+
 // Starts the program in a fresh scratch directory, holding the model files with the given
-// prefix (none for null), with its standard output on a pipe. displayOverride, when set,
-// replaces DISPLAY.
-inline Child Start(const char* path, const char* displayOverride, const char* modelPrefix) {
+// prefix (none for null) but `skipFile`, with its standard output on a pipe.
+// displayOverride, when set, replaces DISPLAY. A child without a pid when the model files
+// cannot all be copied.
+inline Child Start(const char* path, const char* displayOverride, const char* modelPrefix,
+                   const char* skipFile = nullptr) {
     char dir[] = "/tmp/lod-e2e-XXXXXX";
     if (!mkdtemp(dir)) return {};
-    if (modelPrefix && !CopyModelFiles(modelPrefix, dir)) return {};
+    if (modelPrefix && !CopyModelFiles(modelPrefix, dir, skipFile)) {
+        RemoveScratch(dir);
+        return {};
+    }
     int fds[2];
     if (pipe(fds) != 0) return {};
     Child c;
@@ -94,13 +116,6 @@ inline Child Start(const char* path, const char* displayOverride, const char* mo
     c.out = fds[0];
     fcntl(c.out, F_SETFL, O_NONBLOCK);
     return c;
-}
-
-// Removes the scratch directory and the files the test or the program put there.
-inline void RemoveScratch(const std::string& dir) {
-    for (const char* name : {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"})
-        std::remove((dir + "/" + name).c_str());
-    rmdir(dir.c_str());  // left in place when the program wrote files of its own there
 }
 
 inline void Drain(Child& c) {

@@ -5,7 +5,7 @@
 
 #include "tests/e2e/program_runner.h"
 #include "tests/e2e/reference_text.h"
-#include "tests/e2e/screen.h"
+#include "tests/e2e/screen_capture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,14 +28,6 @@ struct Mask {
         return n;
     }
 };
-
-bool IsWhite(const Rgb& p) { return p.r == 255 && p.g == 255 && p.b == 255; }
-bool IsBlack(const Rgb& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
-// The lit programs' colour 0.5 · max(n · light, 0) + (0.25, 0.25, 0): red equals green,
-// blue is 0.25 (64 of 255) below them, and red is at least 0.25.
-bool IsLitTank(const Rgb& p) {
-    return std::abs(p.r - p.g) <= 2 && std::abs(p.b - (p.r - 64)) <= 2 && p.r >= 62 && p.r <= 195;
-}
 
 // Pixels of the mask that are not black in the screenshot.
 int TextMisses(const Image& shot, const Mask& text) {

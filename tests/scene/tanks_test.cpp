@@ -1,6 +1,6 @@
-#include "view/tank_matrix.h"
-#include "lod/swpm/swpm_tank.h"
 #include "scene/tanks.h"
+#include "lod/swpm/swpm_tank.h"
+#include "view/tank_matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,9 @@ struct Field {
 };
 
 TEST(CreateTanks, GridSizes) {
-    struct Case { int32_t n, rows, columns; };
+    struct Case {
+        int32_t n, rows, columns;
+    };
     const Case cases[] = {{7000, 84, 84}, {10000, 100, 100}, {2, 1, 2}, {1, 1, 1}, {3, 2, 2}, {99, 10, 10}};
     for (const Case& c : cases) {
         Field f;
@@ -116,7 +118,12 @@ TEST(CreateTanks, RecreatingReusesTheBlocks) {
 const CurveParameters kStartCurve{1.0f, 0.04f, 1.0f, 15.0f, 0.0f};
 
 TEST(CurveLod, Cases) {
-    struct Case { const char* what; float proj; CurveParameters curve; float lod; };
+    struct Case {
+        const char* what;
+        float proj;
+        CurveParameters curve;
+        float lod;
+    };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"start curve", 7.5f, kStartCurve, 0.5f + 0.04f},
@@ -170,7 +177,10 @@ TEST(UpdateTanks, LodFromTheProjectedHalfCell) {
 }
 
 TEST(UpdateTanks, PointsOutsideTheNearOrFarPlaneGiveCoarsest) {
-    struct Case { const char* what; float zSlope, zOffset; };
+    struct Case {
+        const char* what;
+        float zSlope, zOffset;
+    };
     const Case cases[] = {
         {"behind the far plane", 0.0f, 2.0f},
         {"in front of the near plane", 0.0f, -2.0f},
@@ -218,7 +228,8 @@ TEST(UpdateTanks, DriftAndWrap) {
 // The frame's view-projection for the fly camera at its start place.
 Mat4 StartViewProjection(const Mat3& orientation, const Vec3& position) {
     Mat4 out;
-    multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700), SceneModelView(orientation, identityMat3(), position), out);
+    multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700), SceneModelView(orientation, identityMat3(), position),
+             out);
     return out;
 }
 
@@ -227,8 +238,8 @@ TEST(UpdateTanks, StartCameraGivesNearTanksMoreDetail) {
     f.create(7000);
     const Mat3 orientation = FlyOrientation(1.2063959f, -0.37939733f);
     const Vec3 position{4.754326f, 4.910932f, -0.11114421f};
-    UpdateTanks(f.list, StartViewProjection(orientation, position), orientation, identityMat3(), position,
-                f.cellSize, kStartCurve, 16.0f, 700);
+    UpdateTanks(f.list, StartViewProjection(orientation, position), orientation, identityMat3(), position, f.cellSize,
+                kStartCurve, 16.0f, 700);
     // The eye stands near the corner (-0.95, -0.98) looking across the field.
     const Vec3 eye = position * -0.2f;
     float nearest = 1e9f, farthest = 0.0f, nearLod = -1.0f, farLod = -1.0f;
@@ -239,11 +250,17 @@ TEST(UpdateTanks, StartCameraGivesNearTanksMoreDetail) {
         ASSERT_FALSE(std::signbit(t.lod));
         if (t.lod == 0.0f) ++coarsest;
         const float d = std::hypot(t.x - eye.x, t.y - eye.y);
-        if (d < nearest && t.lod > 0.0f) { nearest = d; nearLod = t.lod; }
-        if (d > farthest) { farthest = d; farLod = t.lod; }
+        if (d < nearest && t.lod > 0.0f) {
+            nearest = d;
+            nearLod = t.lod;
+        }
+        if (d > farthest) {
+            farthest = d;
+            farLod = t.lod;
+        }
     }
     EXPECT_GT(nearLod, farLod);
-    EXPECT_GT(coarsest, 0);       // tanks behind the eye are not measured
+    EXPECT_GT(coarsest, 0);  // tanks behind the eye are not measured
     EXPECT_LT(coarsest, 7000);
 }
 

@@ -1,7 +1,7 @@
 // The viewer shell without a display: frame-rate update, message routing, the main
 // loop's queue pass and clock, the extension check's text.
-#include "platform/time.h"
 #include "shell/app.h"
+#include "platform/time.h"
 #include "shell/glinit.h"
 #include "shell/main_loop.h"
 
@@ -54,7 +54,7 @@ TEST_F(ShellTest, FiftiethFrameAfter1250MsGivesForty) {
     app.m_lastFpsTick = 5000;
     app.m_frameCount = 0;
     for (int i = 1; i < 50; ++i) {
-        g_tick = 5000 + static_cast<uint32_t>(i) * 20;   // 980 ms after 49 frames
+        g_tick = 5000 + static_cast<uint32_t>(i) * 20;  // 980 ms after 49 frames
         EXPECT_FALSE(app.UpdateFps()) << i;
     }
     EXPECT_STREQ(PlGetWindowTitle(app.m_window), "");
@@ -69,7 +69,7 @@ TEST_F(ShellTest, FiftiethFrameAfter1250MsGivesForty) {
 TEST_F(ShellTest, FrameRateKeepsUpdatingAcrossTheTickWrap) {
     app.m_lastFpsTick = 0xFFFFFF00u;
     app.m_frameCount = 99;
-    g_tick = 1000 - 0x100;   // 1000 ms later, after the wrap
+    g_tick = 1000 - 0x100;  // 1000 ms later, after the wrap
     ASSERT_TRUE(app.UpdateFps());
     EXPECT_FLOAT_EQ(app.m_fps, 100.0f);
 }
@@ -180,7 +180,7 @@ TEST(WindowModule, SizeBeforeTheContextIsOnlyRecordedAndCloseIsAnsweredWithZero)
     EXPECT_EQ(PlSendMessage(w, WM_CLOSE, 0, 0), 0);
     EXPECT_TRUE(PlIsWindow(w));
     EXPECT_EQ(GlInitGetError(), nullptr);
-    GlInitDestroyWindow();   // nothing was created: does nothing
+    GlInitDestroyWindow();  // nothing was created: does nothing
     EXPECT_TRUE(PlIsWindow(w));
     PlDestroyWindow(w);
 }

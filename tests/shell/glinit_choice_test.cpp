@@ -33,19 +33,27 @@ TEST(PixelFormatChoice, EveryFormatWithoutEightBitAlphaGivesTheRequestText) {
     };
     std::string text;
     EXPECT_EQ(Choose(formats, kProgram, &text), -1);
-    EXPECT_EQ(text, "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,min alpha: 8, double buffered)");
+    EXPECT_EQ(text,
+              "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,min alpha: 8, double buffered)");
 }
 
 TEST(PixelFormatChoice, NoFormatsAtAllAndTheFlagWordsOfTheText) {
     std::string text;
     EXPECT_EQ(Choose({}, kProgram, &text), -1);
-    EXPECT_EQ(text, "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,min alpha: 8, double buffered)");
+    EXPECT_EQ(text,
+              "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,min alpha: 8, double buffered)");
     const GlInitSettings all{GLINIT_EXACT_DEPTH | GLINIT_EXACT_STENCIL | GLINIT_EXACT_ALPHA | GLINIT_HARDWARE |
                                  GLINIT_SOFTWARE | GLINIT_SINGLE_BUFFER,
-                             32, 700, 700, 24, 8, 8};
+                             32,
+                             700,
+                             700,
+                             24,
+                             8,
+                             8};
     EXPECT_EQ(Choose({}, all, &text), -1);
-    EXPECT_EQ(text, "cannot choose pixel format(min color: 32,exact depth: 24,exact stencil: 8,exact alpha: 8, "
-                    "single buffered, hardware accelerated, software emulation)");
+    EXPECT_EQ(text,
+              "cannot choose pixel format(min color: 32,exact depth: 24,exact stencil: 8,exact alpha: 8, "
+              "single buffered, hardware accelerated, software emulation)");
 }
 
 TEST(PixelFormatChoice, FirstPassingFormatIsTakenOverABetterLaterOne) {
@@ -78,15 +86,23 @@ TEST(PixelFormatChoice, EachTestInTurn) {
         {"too little stencil", good, {0, 0, 0, 0, 16, 16, 8}, false},
         {"alpha 8 for 0 exact", good, {GLINIT_EXACT_ALPHA, 0, 0, 0, 16, 0, 0}, false},
         {"software refused for hardware", good, {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8}, false},
-        {"MCD counts as hardware", Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | kMcd),
-         {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8}, true},
-        {"ICD counts as hardware", Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
-         {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8}, true},
-        {"accelerated without generic is neither", Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED),
-         {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8}, false},
+        {"MCD counts as hardware",
+         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | kMcd),
+         {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8},
+         true},
+        {"ICD counts as hardware",
+         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
+         {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8},
+         true},
+        {"accelerated without generic is neither",
+         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED),
+         {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8},
+         false},
         {"software as asked", good, {GLINIT_SOFTWARE, 0, 0, 0, 16, 0, 8}, true},
-        {"ICD refused for software", Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
-         {GLINIT_SOFTWARE, 0, 0, 0, 16, 0, 8}, false},
+        {"ICD refused for software",
+         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
+         {GLINIT_SOFTWARE, 0, 0, 0, 16, 0, 8},
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(GlInitFormatPasses(c.format, c.request), c.passes) << c.what;
 }
@@ -99,10 +115,13 @@ TEST(PixelFormatChoice, SetFailureTextNamesTheFormatAndItsDriver) {
     const Case cases[] = {
         {kWindowGl | PFD_DOUBLEBUFFER | kSoftware,
          "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, software)"},
-        {kWindowGl | kMcd, "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, single buffered, MCD)"},
-        {kWindowGl | PFD_DOUBLEBUFFER, "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, ICD)"},
+        {kWindowGl | kMcd,
+         "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, single buffered, MCD)"},
+        {kWindowGl | PFD_DOUBLEBUFFER,
+         "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, ICD)"},
         {kWindowGl | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED,
-         "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, unknown driver type)"},
+         "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, unknown driver "
+         "type)"},
     };
     for (const Case& c : cases) {
         char text[512];

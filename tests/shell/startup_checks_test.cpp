@@ -1,8 +1,8 @@
 // Start-up pieces of the benchmark: the driver-vendor warning, the wireframe line indices,
 // and the once-per-second figures of the frame.
+#include "shell/startup_checks.h"
 #include "platform/dialogs.h"
 #include "shell/app.h"
-#include "shell/startup_checks.h"
 
 #include <gtest/gtest.h>
 

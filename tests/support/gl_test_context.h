@@ -19,43 +19,42 @@
 namespace lodtest {
 
 class GlTestContext {
- public:
-  GlTestContext() = default;
-  ~GlTestContext();
-  GlTestContext(const GlTestContext&) = delete;
-  GlTestContext& operator=(const GlTestContext&) = delete;
+public:
+    GlTestContext() = default;
+    ~GlTestContext();
+    GlTestContext(const GlTestContext&) = delete;
+    GlTestContext& operator=(const GlTestContext&) = delete;
 
-  // Opens the display, window and context; on success the context is current and the
-  // viewport covers the window.
-  bool Open(int width = 256, int height = 256);
-  // Releases context, window and display connection. Safe to call twice.
-  void Close();
+    // Opens the display, window and context; on success the context is current and the
+    // viewport covers the window.
+    bool Open(int width = 256, int height = 256);
+    // Releases context, window and display connection. Safe to call twice.
+    void Close();
 
-  bool isOpen() const { return m_context != nullptr; }
-  const std::string& error() const { return m_error; }
-  int width() const { return m_width; }
-  int height() const { return m_height; }
+    bool isOpen() const { return m_context != nullptr; }
+    const std::string& error() const { return m_error; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
-  // Waits for the GL to finish and reads the whole back buffer as RGBA bytes, rows from
-  // the bottom up (GL order): pixel (x, y) starts at 4 * (y * width + x).
-  std::vector<uint8_t> ReadBackBuffer() const;
-  // One RGBA pixel of the back buffer, (0, 0) at the lower left.
-  void ReadBackPixel(int x, int y, uint8_t rgba[4]) const;
-  // Presents the back buffer (after the read-back).
-  void SwapBuffers() const;
+    // Waits for the GL to finish and reads the whole back buffer as RGBA bytes, rows from
+    // the bottom up (GL order): pixel (x, y) starts at 4 * (y * width + x).
+    std::vector<uint8_t> ReadBackBuffer() const;
+    // One RGBA pixel of the back buffer, (0, 0) at the lower left.
+    void ReadBackPixel(int x, int y, uint8_t rgba[4]) const;
+    // Presents the back buffer (after the read-back).
+    void SwapBuffers() const;
 
- private:
-  void* m_display = nullptr;   // Display*
-  unsigned long m_window = 0;  // Window
-  unsigned long m_colormap = 0;
-  void* m_context = nullptr;   // GLXContext
-  int m_width = 0;
-  int m_height = 0;
-  std::string m_error;
+private:
+    void* m_display = nullptr;   // Display*
+    unsigned long m_window = 0;  // Window
+    unsigned long m_colormap = 0;
+    void* m_context = nullptr;  // GLXContext
+    int m_width = 0;
+    int m_height = 0;
+    std::string m_error;
 };
 
 }  // namespace lodtest
 
 // Opens `ctx` with the given size or fails the current test with the reason.
-#define LOD_REQUIRE_GL(ctx, ...) \
-  ASSERT_TRUE((ctx).Open(__VA_ARGS__)) << "GL test context: " << (ctx).error()
+#define LOD_REQUIRE_GL(ctx, ...) ASSERT_TRUE((ctx).Open(__VA_ARGS__)) << "GL test context: " << (ctx).error()

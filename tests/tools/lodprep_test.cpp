@@ -109,29 +109,15 @@ void ExpectHistoryComplete(const std::vector<std::vector<Tri>>& levels, const st
     }
 }
 
+// The discrete-level files through the programs' reader; at least one level must be read.
 void ReadDlod(const std::string& dir, std::vector<std::vector<Tri>>& levels, std::vector<std::pair<int, int>>& hist) {
-    std::ifstream f(dir + "/t72d_dlod.txt");
-    int L = 0, cap = 0;
-    f >> L >> cap;
-    for (int l = 0; l < L; ++l) {
-        std::string word;
-        int n = 0;
-        f >> word >> n;
-        ASSERT_EQ(word, "STEP");
-        std::vector<Tri> tris(n);
-        for (auto& t : tris) f >> t[0] >> t[1] >> t[2];
-        levels.push_back(tris);
-    }
-    std::ifstream h(dir + "/t72d_ds.txt");
-    int a, b;
-    h >> a >> b;
-    std::string word;
-    int zero, rem, kept;
-    while (h >> word >> zero >> rem >> kept) {
-        ASSERT_EQ(word, "STEP");
-        ASSERT_EQ(zero, 0);
-        hist.push_back({rem, kept});
-    }
+    PrepDlodLoaded loaded;
+    PrepError err;
+    ASSERT_EQ(PrepReadDlod(dir, "t72d_", loaded, err), 0) << err.text;
+    ASSERT_FALSE(loaded.levels.empty());
+    ASSERT_FALSE(loaded.history.empty());
+    levels = loaded.levels;
+    hist = loaded.history;
 }
 
 class DefaultTank : public ::testing::Test {
@@ -228,7 +214,7 @@ TEST_F(DefaultTank, FramesOnlyCollapseTheirStartingTriangles) {
 TEST_F(DefaultTank, LevelsArePrefixesWithCompleteHistory) {
     std::vector<std::vector<Tri>> levels;
     std::vector<std::pair<int, int>> hist;
-    ReadDlod(*dir_, levels, hist);
+    ASSERT_NO_FATAL_FAILURE(ReadDlod(*dir_, levels, hist));
     ASSERT_GE(levels.size(), 6u);
     ASSERT_LE(levels.size(), 10u);
     EXPECT_EQ(levels.front().size(), size_t(res_->mesh.triangleCount()));
@@ -334,7 +320,8 @@ TEST(HardEdges, EveryRecordAndLevelStaysClosed) {
     }
     std::vector<std::vector<Tri>> levels;
     std::vector<std::pair<int, int>> hist;
-    ReadDlod(dir, levels, hist);
+    ASSERT_NO_FATAL_FAILURE(ReadDlod(dir, levels, hist));
+    ASSERT_GE(levels.size(), 2u);
     for (const auto& l : levels) EXPECT_TRUE(closed(l));
     ExpectHistoryComplete(levels, hist, res.mesh.vertexCount());
     for (const char* n : kFiles) std::remove((dir + "/" + n).c_str());

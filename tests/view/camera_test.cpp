@@ -88,7 +88,10 @@ TEST(FlyCamera, MoveKeysAndTheirPrecedence) {
 }
 
 TEST(OrbitViewer, ZoomDrag) {
-    struct Case { int x, y; float zoom; };
+    struct Case {
+        int x, y;
+        float zoom;
+    };
     const int px = 300, py = 300;
     const Case cases[] = {
         {300, 400, 1.0f},       // 100 px down: halves
@@ -98,8 +101,7 @@ TEST(OrbitViewer, ZoomDrag) {
         {360, 380, 1.0f},       // 100 px diagonally down (60, 80): the distance counts both axes
         {240, 220, 3.0f},       // 100 px diagonally up
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(ZoomForDrag(2.0f, px, py, c.x, c.y), c.zoom, 1e-6f) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_NEAR(ZoomForDrag(2.0f, px, py, c.x, c.y), c.zoom, 1e-6f) << c.x << "," << c.y;
     EXPECT_EQ(ZoomForDrag(2.0f, px, py, px, py), 2.0f);
 }
 
@@ -116,9 +118,7 @@ TEST(OrbitViewer, TrackballRayThroughPixels) {
     ExpectNear(TrackballRay(0, 0, 1400, 700, 0.785f), topLeft, 1e-6f);
 }
 
-bool IsNoRotation(const Quat& q) {
-    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == std::cos(0.5f);
-}
+bool IsNoRotation(const Quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == std::cos(0.5f); }
 
 Vec3 RayTo(const Vec3& p) {
     Vec3 r = p;

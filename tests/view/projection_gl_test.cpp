@@ -37,7 +37,7 @@ TEST(ProjectionGl, SetPerspectiveLoadsFrustumAndKeepsModelView) {
     ReadMatrix(GL_PROJECTION_MATRIX, p);
     EXPECT_NEAR(p[0], kNear / 0.041398f, 1e-3);
     EXPECT_NEAR(p[5], kNear / 0.019881f, 1e-3);
-    EXPECT_NEAR(p[8], 0.0f, 1e-6);   // symmetric: no off-centre terms
+    EXPECT_NEAR(p[8], 0.0f, 1e-6);  // symmetric: no off-centre terms
     EXPECT_NEAR(p[9], 0.0f, 1e-6);
     EXPECT_NEAR(p[10], -(kFar + kNear) / (kFar - kNear), 1e-5);
     EXPECT_NEAR(p[14], -2.0f * kFar * kNear / (kFar - kNear), 1e-5);

@@ -7,7 +7,10 @@ namespace {
 const float kNear = 0.1f, kFar = 50.0f, kFov = 0.785f;
 
 TEST(PerspectiveExtents, HalfAnglesScaleLinearlyWithAspect) {
-    struct Case { int width, height; float x, y; };
+    struct Case {
+        int width, height;
+        float x, y;
+    };
     const Case cases[] = {
         {700, 700, 0.041398f, 0.041398f},   // square: symmetric
         {1400, 700, 0.041398f, 0.019881f},  // twice as wide: half the vertical angle

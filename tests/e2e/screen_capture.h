@@ -1,9 +1,11 @@
-// Screenshots of a program's render area on the test's X server.
+// Screenshots of a program's render area for the end-to-end tests, and the colours its
+// frame draws in.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
-#include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 namespace e2e {
@@ -75,6 +77,14 @@ inline bool Grab(Display* dpy, Window w, Image* out) {
         }
     XDestroyImage(img);
     return true;
+}
+
+inline bool IsWhite(const Rgb& p) { return p.r == 255 && p.g == 255 && p.b == 255; }
+inline bool IsBlack(const Rgb& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
+// The lit programs' colour 0.5 · max(n · light, 0) + (0.25, 0.25, 0): red equals green,
+// blue is 0.25 (64 of 255) below them, and red is at least 0.25.
+inline bool IsLitTank(const Rgb& p) {
+    return std::abs(p.r - p.g) <= 2 && std::abs(p.b - (p.r - 64)) <= 2 && p.r >= 62 && p.r <= 195;
 }
 
 }  // namespace e2e
