@@ -5,10 +5,10 @@
 //    axes, taken by `clip` to clip space, lies wholly on the outer side of one of the six
 //    planes of the view volume (-w <= x, y, z <= w): then no point of it, and so no
 //    triangle inside it, can be seen. A box that crosses the planes' corners without lying
-//    beyond any one of them is kept (false), so the test never drops a visible tank. A
-//    corner behind the eye (w <= 0) lies beyond the near plane (z < -w) with the
-//    projections used here, so boxes reaching behind the eye are judged by their corners
-//    as well. Allocates nothing.
+//    beyond any one of them is kept (false), so the test never drops a visible tank. The
+//    test is made on homogeneous coordinates, where the map is linear: every point of the
+//    box is a blend of its corners, so it holds for boxes reaching behind the eye as well.
+//    Allocates nothing.
 #pragma once
 
 #include "core/math.h"
