@@ -4,14 +4,14 @@
 // Compiled into each program with the application (it is CMyApp::OnFrame).
 #include "app/my_app.h"
 
+#include "app/frame_stats.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "app/frame_stats.h"
-#include "view/tank_matrix.h"
-#include "shell/glinit.h"
 #include "profile/profile.h"
+#include "shell/glinit.h"
 #include "text/text.h"
 #include "view/projection.h"
+#include "view/tank_matrix.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -93,6 +93,7 @@ void CMyApp::OnFrame() {
 
     DrawLodPasses(pv, tankBase);
     if (!m_wireframe) DrawGrid();
+    OnSceneDrawn(pv);
 
     // Statistics text.
     SetOverlayProjection(w, h);
@@ -133,8 +134,8 @@ void CMyApp::OnFrame() {
             std::fclose(m_resultsFile);
             m_resultsFile = nullptr;
         }
-        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps,
-                              m_indexAccumulator, m_drawCounter);
+        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps, m_indexAccumulator,
+                              m_drawCounter);
         if (m_resultsFile) {
             std::fprintf(m_resultsFile, "%lf\t%lf\r\n", static_cast<double>(m_trianglesPerSecond),
                          static_cast<double>(m_shownFps));
