@@ -69,6 +69,17 @@ void DrawGrid() {
 
 }  // namespace
 
+Mat4 CMyApp::LoadSceneMatrices() {
+    const GlInitWindow* window = GlInitGetWindow();
+    SetPerspective(window->mode.width, window->mode.height);
+    const Mat4 mv = SceneModelView(m_orientation, m_rotation, m_position);
+    glLoadMatrixf(mv.m);
+    Mat4 projection, pv;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    multiply(projection, mv, pv);
+    return pv;
+}
+
 void CMyApp::OnFrame() {
     ProfileStart(g_profTotal);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -82,13 +93,8 @@ void CMyApp::OnFrame() {
         return;
     }
 
-    // Matrices: the scene's model-view, the view-projection, and the tanks' shared model.
-    SetPerspective(w, h);
-    const Mat4 mv = SceneModelView(m_orientation, m_rotation, m_position);
-    glLoadMatrixf(mv.m);
-    Mat4 projection, pv;
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
-    multiply(projection, mv, pv);
+    // Matrices: the view-projection, and the tanks' shared model.
+    const Mat4 pv = LoadSceneMatrices();
     const Mat4 tankBase = TankBaseMatrix(m_model.boundsMin, m_model.boundsMax, m_cellSize);
 
     DrawLodPasses(pv, tankBase);

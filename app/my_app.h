@@ -97,6 +97,12 @@ public:
     bool m_introShown = false;
     std::FILE* m_resultsFile = nullptr;
 
+    // The scene's projection and model-view, loaded into GL; returns projection · model-view.
+    Mat4 LoadSceneMatrices();
+    // The level-of-detail passes' per-tank bookkeeping for one frame of m_frameMs, without
+    // drawing: what DrawLodPasses does to every tank's state with culling off.
+    // Build-specific.
+    void AdvanceLodState();
     // Draws every tank at its level of detail (advancing each tank's level state by
     // m_frameMs); leaves VP_PLAIN bound. Build-specific (app/<build>_app.cpp).
     void DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase);

@@ -31,3 +31,12 @@ void CMyApp::DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase) {
     m_drawCounter = counters.drawCounter;
     m_indexAccumulator = counters.indexAccumulator;
 }
+
+void CMyApp::AdvanceLodState() {
+    for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) {
+        if (m_geomorphing)
+            SwpmAdvanceMorph(c.node->payload, m_model.records, m_frameMs);
+        else
+            SwpmHoldWindow(c.node->payload, m_model);
+    }
+}
