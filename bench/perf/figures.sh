@@ -16,7 +16,7 @@ fi
 cd "$build/models"
 for program in swpm dlod; do
     echo "== ${program}_demo: MTPS against the renderer's limit on the same triangles"
-    "$build/bench/perf/${program}_limit" "$demo" 0 10000 20000 30000 40000 50000
+    "$build/bench/perf/${program}_limit" "$demo"
 done
 echo "== popping: changed share of the window per frame from level switching alone (every ${stride}. step)"
 for program in swpm dlod; do

@@ -6,7 +6,7 @@
 // moved into the field beforehand, in one buffer), and timed the same way. Built once per
 // program (swpm_limit, dlod_limit); run it from a folder holding the program's model files.
 //
-//   <program>_limit DEMO [TIME_MS...]      (default times: 0 15000 30000 45000 59000)
+//   <program>_limit DEMO [TIME_MS...]      (default: six times spread evenly over the flight)
 //
 // One line per time: triangles per frame, the program's MTPS, the two references' MTPS and
 // the program's share of the faster one. Every timed span ends with glFinish.
@@ -239,7 +239,11 @@ int main(int argc, char** argv) {
     if (PerfReadFlight(argv[1], &cameras) != 0) return 1;
     std::vector<uint32_t> times;
     for (int i = 2; i < argc; ++i) times.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
-    if (times.empty()) times = {0, 15000, 30000, 45000, 59000};
+    if (times.empty()) {
+        // Six points spread evenly from the first camera to the last.
+        const uint32_t last = cameras.back().timeMs;
+        for (uint32_t k = 0; k < 6; ++k) times.push_back(static_cast<uint32_t>(uint64_t(last) * k / 5));
+    }
     CLimitProbe* app = new CLimitProbe(std::move(cameras), std::move(times));
     const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
     if (app->Run(&settings, nullptr) != 0) {
