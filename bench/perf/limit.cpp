@@ -9,7 +9,8 @@
 //   <program>_limit DEMO [TIME_MS...]      (default: six times spread evenly over the flight)
 //
 // One line per time: triangles per frame, the program's MTPS, the two references' MTPS and
-// the program's share of the faster one. Every timed span ends with glFinish.
+// the program's share of the faster one. Each figure is the median of nine frames, every
+// frame timed up to its swap and glFinish.
 #include "app/my_app.h"
 #include "bench/perf/perf_flight.h"
 #include "gpu/extensions.h"
@@ -20,6 +21,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@
 namespace {
 
 constexpr int SETTLE_STEPS = 200;  // 10 s of 50 ms steps
-constexpr int TIMED_FRAMES = 6;
+constexpr int TIMED_FRAMES = 9;
 constexpr float STEP_MS = 50.0f;
 
 struct Range {
@@ -87,17 +89,21 @@ private:
         return m_cameras[i];
     }
 
-    // Seconds per frame of `frames` frames of `draw`, each ended by a swap, then glFinish.
+    // The median time of `frames` frames of `draw`, each ended by a swap and glFinish
+    // (the median keeps one disturbed frame from moving the figure).
     template <class Draw>
-    double TimeFrames(int frames, Draw draw) {
+    double TimeFrames(int frames, Draw draw, bool swap = true) {
+        std::vector<double> times;
         glFinish();
-        const double start = Now();
         for (int i = 0; i < frames; ++i) {
+            const double start = Now();
             draw();
-            GlInitSwapBuffers();
+            if (swap) GlInitSwapBuffers();
+            glFinish();
+            times.push_back(Now() - start);
         }
-        glFinish();
-        return (Now() - start) / frames;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
     }
 
     void BeginReference() {
@@ -119,19 +125,17 @@ private:
             UpdateTanks(pv);
         }
         for (int i = 0; i < 2; ++i) OnFrame();
-        // The program's own frames, each timed with its swap.
-        double programSeconds = 0, lastIndices = 0;
-        for (int i = 0; i < TIMED_FRAMES; ++i) {
-            glFinish();
-            const double start = Now();
-            const double before = m_indexAccumulator;
-            OnFrame();
-            glFinish();
-            programSeconds += Now() - start;
-            // A statistics update inside the frame clears the count: keep the last whole one.
-            if (m_indexAccumulator > before) lastIndices = m_indexAccumulator - before;
-        }
-        programSeconds /= TIMED_FRAMES;
+        // The program's own frames (each swaps itself).
+        double lastIndices = 0;
+        const double programSeconds = TimeFrames(
+            TIMED_FRAMES,
+            [this, &lastIndices] {
+                const double before = m_indexAccumulator;
+                OnFrame();
+                // A statistics update inside the frame clears the count: keep the last whole one.
+                if (m_indexAccumulator > before) lastIndices = m_indexAccumulator - before;
+            },
+            false);
 
         // The same triangles, held still.
         const Mat4 pv = LoadSceneMatrices();
