@@ -24,10 +24,19 @@ const uint16_t* CMyApp::ModelIndices(int32_t* count) const {
 }
 
 void CMyApp::DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase) {
-    const DlodPassInput in{viewProjection,    tankBase,    m_programs,   m_lightOffset,
-                           m_wireIndexBuffer, m_wireframe, m_geomorphing};
+    const DlodPassInput in{viewProjection,    tankBase,    m_programs,    m_lightOffset,
+                           m_wireIndexBuffer, m_wireframe, m_geomorphing, m_cullOffscreen};
     DlodPassCounters counters{m_drawCounter, m_indexAccumulator};
     DlodLodPasses(m_model, m_tanks, in, counters);
     m_drawCounter = counters.drawCounter;
     m_indexAccumulator = counters.indexAccumulator;
+}
+
+void CMyApp::AdvanceLodState() {
+    for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) {
+        if (m_geomorphing)
+            DlodChooseMorph(c.node->payload, m_model);
+        else
+            DlodHoldLevel(c.node->payload, m_model);
+    }
 }

@@ -4,14 +4,14 @@
 // Compiled into each program with the application (it is CMyApp::OnFrame).
 #include "app/my_app.h"
 
+#include "app/frame_stats.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
-#include "app/frame_stats.h"
-#include "view/tank_matrix.h"
-#include "shell/glinit.h"
 #include "profile/profile.h"
+#include "shell/glinit.h"
 #include "text/text.h"
 #include "view/projection.h"
+#include "view/tank_matrix.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -69,6 +69,17 @@ void DrawGrid() {
 
 }  // namespace
 
+Mat4 CMyApp::LoadSceneMatrices() {
+    const GlInitWindow* window = GlInitGetWindow();
+    SetPerspective(window->mode.width, window->mode.height);
+    const Mat4 mv = SceneModelView(m_orientation, m_rotation, m_position);
+    glLoadMatrixf(mv.m);
+    Mat4 projection, pv;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    multiply(projection, mv, pv);
+    return pv;
+}
+
 void CMyApp::OnFrame() {
     ProfileStart(g_profTotal);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -82,17 +93,13 @@ void CMyApp::OnFrame() {
         return;
     }
 
-    // Matrices: the scene's model-view, the view-projection, and the tanks' shared model.
-    SetPerspective(w, h);
-    const Mat4 mv = SceneModelView(m_orientation, m_rotation, m_position);
-    glLoadMatrixf(mv.m);
-    Mat4 projection, pv;
-    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
-    multiply(projection, mv, pv);
+    // Matrices: the view-projection, and the tanks' shared model.
+    const Mat4 pv = LoadSceneMatrices();
     const Mat4 tankBase = TankBaseMatrix(m_model.boundsMin, m_model.boundsMax, m_cellSize);
 
     DrawLodPasses(pv, tankBase);
     if (!m_wireframe) DrawGrid();
+    OnSceneDrawn(pv);
 
     // Statistics text.
     SetOverlayProjection(w, h);
@@ -133,8 +140,8 @@ void CMyApp::OnFrame() {
             std::fclose(m_resultsFile);
             m_resultsFile = nullptr;
         }
-        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps,
-                              m_indexAccumulator, m_drawCounter);
+        UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps, m_indexAccumulator,
+                              m_drawCounter);
         if (m_resultsFile) {
             std::fprintf(m_resultsFile, "%lf\t%lf\r\n", static_cast<double>(m_trianglesPerSecond),
                          static_cast<double>(m_shownFps));

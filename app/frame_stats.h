@@ -9,13 +9,12 @@
 
 #include <cstdint>
 
-inline void UpdateFrameStatistics(float intervalMs, float fps, float& trianglesPerSecond,
-                                  float& drawsPerSecond, float& shownFps, double& indexAccumulator,
-                                  int32_t& drawCounter) {
-  const float f = 1000.0f / intervalMs;
-  shownFps = fps;
-  trianglesPerSecond = static_cast<float>(indexAccumulator / 3 * f);
-  indexAccumulator = 0;
-  drawsPerSecond = f * static_cast<float>(drawCounter);
-  drawCounter = 0;
+inline void UpdateFrameStatistics(float intervalMs, float fps, float& trianglesPerSecond, float& drawsPerSecond,
+                                  float& shownFps, double& indexAccumulator, int32_t& drawCounter) {
+    const float f = 1000.0f / intervalMs;
+    shownFps = fps;
+    trianglesPerSecond = static_cast<float>(indexAccumulator / 3 * f);
+    indexAccumulator = 0;
+    drawsPerSecond = f * static_cast<float>(drawCounter);
+    drawCounter = 0;
 }

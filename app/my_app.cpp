@@ -254,6 +254,10 @@ void CMyApp::OnCommand(uint32_t command) {
         SetMenuCheck(command, m_showPanel);
         if (m_panel) PlShowWindow(m_panel, m_showPanel ? PL_SHOW_NORMAL : PL_HIDE);
         break;
+    case ID_RENDER_CULL:
+        m_cullOffscreen = !m_cullOffscreen;
+        SetMenuCheck(command, m_cullOffscreen);
+        break;
     case ID_OBJECTS: {
         const int count = ValueDialogRun(m_window, m_tanks.count);
         if (count >= 0) CreateTanks(count);
@@ -263,7 +267,7 @@ void CMyApp::OnCommand(uint32_t command) {
     case ID_DEMO_PLAY: TogglePlayback(); return;
     default: return;  // a command the table does not name
     }
-    // The four switches are recorded, so that a played demo repeats them.
+    // The switches are recorded, so that a played demo repeats them.
     m_demo.RecordWindowMessage(WM_COMMAND, static_cast<int>(command), 0);
 }
 

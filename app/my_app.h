@@ -76,6 +76,7 @@ public:
     float m_cellSize = 0.0f;
     bool m_wireframe = false;
     bool m_geomorphing = true;
+    bool m_cullOffscreen = false;  // leave tanks wholly outside the view volume out of the frame
     bool m_showPanel = false;
     bool m_consoleTrace = false;
     uint32_t m_prevTick = 0;
@@ -96,9 +97,22 @@ public:
     bool m_introShown = false;
     std::FILE* m_resultsFile = nullptr;
 
+    // The scene's projection and model-view, loaded into GL; returns projection · model-view.
+    Mat4 LoadSceneMatrices();
+    // The level-of-detail passes' per-tank bookkeeping for one frame of m_frameMs, without
+    // drawing: what DrawLodPasses does to every tank's state with culling off.
+    // Build-specific.
+    void AdvanceLodState();
+    // Draws every tank at its level of detail (advancing each tank's level state by
+    // m_frameMs); leaves VP_PLAIN bound. Build-specific (app/<build>_app.cpp).
+    void DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase);
+
 protected:
     // Whether a demo is being played back (the frame writes "results.txt" while it is).
     virtual bool IsDemoPlaying() const { return m_demo.IsPlaying(); }
+    // Called by the frame once the tanks and the grid are drawn, before the statistics text
+    // and the swap: the back buffer then holds the scene alone. Does nothing here.
+    virtual void OnSceneDrawn(const Mat4& viewProjection) { (void)viewProjection; }
 
 private:
     // Build-specific (app/swpm_app.cpp, app/dlod_app.cpp).
@@ -107,8 +121,6 @@ private:
     void ReleaseModel();
     // The model's triangle indices, for the wireframe line buffer.
     const uint16_t* ModelIndices(int32_t* count) const;
-    // Draws every tank at its level of detail; leaves VP_PLAIN bound.
-    void DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase);
 
     // Menu commands (the low 16 bits of a command message's wParam).
     void OnCommand(uint32_t command);

@@ -19,4 +19,5 @@ enum : uint32_t {
     ID_DEMO_RECORD = 40011,
     ID_DEMO_PLAY = 40012,
     ID_OBJECTS = 40014,
+    ID_RENDER_CULL = 40015,
 };

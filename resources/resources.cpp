@@ -6,6 +6,7 @@ const PlMenuItem RESOURCE_MAIN_MENU[] = {
     {PL_MENU_ITEM, ID_RENDER_GEOMORPHING, "&Geomorphing\tG", true, false},
     {PL_MENU_ITEM, ID_RENDER_LIGHT, "&Light\tL", true, false},
     {PL_MENU_ITEM, ID_RENDER_UI, "UI\tU", false, false},
+    {PL_MENU_ITEM, ID_RENDER_CULL, "Cull off-screen tanks", false, false},
     {PL_MENU_END, 0, nullptr, false, false},
     {PL_MENU_ITEM, ID_OBJECTS, "&Objects", false, false},
     {PL_MENU_POPUP, 0, "&Demo", false, true},

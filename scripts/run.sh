@@ -12,6 +12,12 @@
 #   bash scripts/run.sh --only swpm,full   some of the rows: swpm, dlod, full
 #   bash scripts/run.sh --open swpm|dlod   fly one program yourself in build/fly/ (R records)
 #   bash scripts/run.sh --build DIR --no-build --out DIR   another build folder, as it is; runs elsewhere
+#   bash scripts/run.sh --no-figures       leave out the renderer's limit and the popping figure
+#   bash scripts/run.sh --stride N         the popping figure on every Nth frame step (default 10)
+#
+# After playing, the swpm_demo and dlod_demo rows also measure the renderer's limit for the
+# triangles they drew at six points spread over the flight (limit.txt) and what level switching alone
+# changes on screen, with geomorphing on and off (popping.txt); the summary shows both.
 #
 # Without a DISPLAY the run uses a private Xvfb and stops it afterwards. LOD_RUN_MARGIN sets
 # how many seconds past its demo's end a program may run before it is stopped.
@@ -27,7 +33,7 @@ lod_fail() {
 }
 
 dir="$LOD_ROOT/build"
-models="" demo="" mesh="" only="swpm,dlod,full" open="" build=1 runs=""
+models="" demo="" mesh="" only="swpm,dlod,full" open="" build=1 runs="" figures=1 stride=10
 while [ $# -gt 0 ]; do
     case "$1" in
     --models) models=${2:?--models needs a folder}; shift 2 ;;
@@ -38,10 +44,14 @@ while [ $# -gt 0 ]; do
     --build) dir=${2:?--build needs a folder}; shift 2 ;;
     --no-build) build=0; shift ;;
     --out) runs=${2:?--out needs a folder}; shift 2 ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --no-figures) figures=0; shift ;;
+    --stride) stride=${2:?--stride needs a number}; shift 2 ;;
+    -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) lod_fail "unknown argument \"$1\" (see --help)" ;;
     esac
 done
+
+case "$stride" in '' | *[!0-9]* | 0) lod_fail "--stride takes a whole number above 0 (got \"$stride\")" ;; esac
 
 if [ $build -eq 1 ]; then
     lod_ensure_packages || lod_fail "missing Debian packages (see above)"
@@ -153,6 +163,27 @@ for row in "${rows[@]}"; do
     fi
     args+=("$label=$out") labels+=("$label")
 done
+
+# The renderer's limit and the popping figure of the two programs, in their row folders.
+if [ $figures -eq 1 ]; then
+    for row in "${rows[@]}"; do
+        IFS='|' read -r label folder prog _ _ <<<"$row"
+        [ "$label" = "$prog" ] || continue # full detail: one level only, nothing to compare
+        short=${prog%_demo} out="$run/$folder" perf="$dir/bench/perf"
+        if [ ! -x "$perf/${short}_limit" ] || [ ! -x "$perf/${short}_popping" ]; then
+            echo "note: $label: no $perf/${short}_limit or ${short}_popping in the build, so no limit or popping figure"
+            continue
+        fi
+        echo "$label: the renderer's limit and the popping figure"
+        (cd "$out" && "$perf/${short}_limit" demo.txt >limit.txt 2>limit.log) ||
+            failed+=("$label limit figure (see $out/limit.log)")
+        : >"$out/popping.txt"
+        for g in on off; do
+            (cd "$out" && "$perf/${short}_popping" demo.txt "$g" "$stride" >>popping.txt 2>>popping.log) ||
+                failed+=("$label popping figure, geomorphing $g (see $out/popping.log)")
+        done
+    done
+fi
 
 set +e
 "$lodsummary" --out "$run" "${args[@]}" >"$run/summary.txt"

@@ -8,6 +8,7 @@
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
 #include "profile/profile.h"
+#include "view/tank_cull.h"
 #include "view/tank_matrix.h"
 
 namespace {
@@ -38,8 +39,9 @@ void MorphPass(DlodModel& model, TankList& tanks, const DlodPassInput& in, DlodP
         TankInstance& t = c.node->payload;
         const float f = DlodChooseMorph(t, model);
         if (!t.level) continue;
-        ProfileStart(g_profSetupMorph);
         const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
+        if (in.cullOffscreen && ViewBoxOutside(m, model.boundsMin, model.boundsMax)) continue;
+        ProfileStart(g_profSetupMorph);
         const float ordinal = static_cast<float>(t.level->ordinal);
         gpu::glMultiTexCoord4fARB(GL_TEXTURE3_ARB, ordinal, -ordinal, 1.0f - f, 0.0f);
         SendTankRows(m);
@@ -54,11 +56,12 @@ void MorphPass(DlodModel& model, TankList& tanks, const DlodPassInput& in, DlodP
     gpu::glDisableVertexAttribArrayARB(9);
 }
 
-void BasePass(TankList& tanks, const DlodPassInput& in, DlodPassCounters& out) {
+void BasePass(const DlodModel& model, TankList& tanks, const DlodPassInput& in, DlodPassCounters& out) {
     gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, in.programs[VP_LIT + in.lightOffset]);
     for (TankList::NodeRef c = tanks.head; c.node; c = c.node->next) {
         const TankInstance& t = c.node->payload;
         const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
+        if (in.cullOffscreen && ViewBoxOutside(m, model.boundsMin, model.boundsMax)) continue;
         ProfileStart(g_profSetupBase);
         SendTankRows(m);
         ProfileStop(g_profSetupBase);
@@ -99,6 +102,6 @@ void DlodLodPasses(DlodModel& model, TankList& tanks, const DlodPassInput& in, D
     } else {
         for (TankList::NodeRef c = tanks.head; c.node; c = c.node->next) DlodHoldLevel(c.node->payload, model);
     }
-    BasePass(tanks, in, out);
+    BasePass(model, tanks, in, out);
     gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, in.programs[VP_PLAIN]);
 }

@@ -12,7 +12,10 @@
 //    Every draw is counted and adds its triangle-index count (wireframe draws the line
 //    buffer at twice the count and offset); the SetupMorph, RenderMorph, SetupBase and
 //    RenderBase phases are clocked; VP_PLAIN is left bound. Needs the GL entry points
-//    bound and the model's buffers made. Nothing allocates.
+//    bound and the model's buffers made. With `cullOffscreen` set, a tank whose box (the
+//    model's bounds under its matrix) lies wholly outside the view volume is neither
+//    drawn nor counted in either pass; its level is still chosen, so it comes back at
+//    the level it would have shown. Nothing allocates.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ struct DlodPassInput {
     uint32_t wireIndexBuffer;  // line indices: triangle t at 6t .. 6t + 5
     bool wireframe;
     bool geomorphing;
+    bool cullOffscreen;  // leave out tanks wholly outside the view volume
 };
 
 struct DlodPassCounters {

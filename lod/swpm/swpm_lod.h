@@ -16,7 +16,10 @@
 //    triangles the finer window has and the coarser lacks with the morphing program,
 //    the base pass the shared rest with the plain lit/unlit one. It counts draws and
 //    indices, clocks the four per-instance profile phases and leaves VP_PLAIN bound.
-//    Needs the GL entry points bound and the model's buffers made.
+//    With `cullOffscreen` set, a tank whose box (the model's bounds under its matrix)
+//    lies wholly outside the view volume is neither drawn nor counted; its window
+//    bookkeeping still runs, so it comes back at the window it would have shown.
+//    Needs the GL entry points bound and the model's buffers made. Nothing allocates.
 #pragma once
 
 #include <cstdint>
@@ -30,19 +33,20 @@ bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frame
 void SwpmHoldWindow(TankInstance& tank, SwpmMesh& mesh);
 
 struct SwpmPassInput {
-  Mat4 viewProjection;       // PV of the frame
-  Mat4 tankBase;             // the matrix shared by all tanks
-  const uint32_t* programs;  // the five vertex programs, by VP_* index
-  int32_t lightOffset;       // 0 lit, 2 unlit
-  uint32_t wireIndexBuffer;  // line indices: triangle t at 6t .. 6t + 5
-  bool wireframe;
-  bool geomorphing;
-  float frameMs;
+    Mat4 viewProjection;       // PV of the frame
+    Mat4 tankBase;             // the matrix shared by all tanks
+    const uint32_t* programs;  // the five vertex programs, by VP_* index
+    int32_t lightOffset;       // 0 lit, 2 unlit
+    uint32_t wireIndexBuffer;  // line indices: triangle t at 6t .. 6t + 5
+    bool wireframe;
+    bool geomorphing;
+    float frameMs;
+    bool cullOffscreen;  // leave out tanks wholly outside the view volume
 };
 
 struct SwpmPassCounters {
-  int32_t drawCounter;       // draw calls, added to
-  double indexAccumulator;   // triangle indices drawn, added to
+    int32_t drawCounter;      // draw calls, added to
+    double indexAccumulator;  // triangle indices drawn, added to
 };
 
 void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const SwpmPassInput& in, SwpmPassCounters& out);

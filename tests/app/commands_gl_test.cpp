@@ -65,6 +65,8 @@ TEST(Commands, SwitchesToggleTheirFlagsAndTheCheckMarksFollow) {
         EXPECT_TRUE(app.Checked(ID_RENDER_GEOMORPHING));
         EXPECT_TRUE(app.Checked(ID_RENDER_LIGHT));
         EXPECT_FALSE(app.Checked(ID_RENDER_UI));
+        EXPECT_FALSE(app.Checked(ID_RENDER_CULL));
+        EXPECT_FALSE(app.m_cullOffscreen) << "every tank is drawn at start";
         EXPECT_FALSE(PlIsWindowVisible(app.m_panel)) << "the panel is hidden at start";
 
         struct Step {
@@ -73,16 +75,20 @@ TEST(Commands, SwitchesToggleTheirFlagsAndTheCheckMarksFollow) {
             bool wireframe, geomorphing;
             int lightOffset;
             bool panel;
+            bool cull;
         };
         const Step steps[] = {
-            {"W", ID_RENDER_WIREFRAME, true, true, 0, false},
-            {"G, from an accelerator (high word set)", ID_RENDER_GEOMORPHING | (1u << 16), true, false, 0, false},
-            {"L: unlit", ID_RENDER_LIGHT, true, false, 2, false},
-            {"L again: lit", ID_RENDER_LIGHT, true, false, 0, false},
-            {"U", ID_RENDER_UI, true, false, 0, true},
-            {"a command nobody names", 40099, true, false, 0, true},
-            {"W again", ID_RENDER_WIREFRAME, false, false, 0, true},
-            {"U again", ID_RENDER_UI, false, false, 0, false},
+            {"W", ID_RENDER_WIREFRAME, true, true, 0, false, false},
+            {"G, from an accelerator (high word set)", ID_RENDER_GEOMORPHING | (1u << 16), true, false, 0, false,
+             false},
+            {"L: unlit", ID_RENDER_LIGHT, true, false, 2, false, false},
+            {"L again: lit", ID_RENDER_LIGHT, true, false, 0, false, false},
+            {"U", ID_RENDER_UI, true, false, 0, true, false},
+            {"cull", ID_RENDER_CULL, true, false, 0, true, true},
+            {"a command nobody names", 40099, true, false, 0, true, true},
+            {"W again", ID_RENDER_WIREFRAME, false, false, 0, true, true},
+            {"U again", ID_RENDER_UI, false, false, 0, false, true},
+            {"cull again", ID_RENDER_CULL, false, false, 0, false, false},
         };
         for (const Step& s : steps) {
             PlSendMessage(app.m_window, WM_COMMAND, s.wParam, 0);
@@ -90,6 +96,8 @@ TEST(Commands, SwitchesToggleTheirFlagsAndTheCheckMarksFollow) {
             EXPECT_EQ(app.m_geomorphing, s.geomorphing) << s.what;
             EXPECT_EQ(app.m_lightOffset, s.lightOffset) << s.what;
             EXPECT_EQ(app.m_showPanel, s.panel) << s.what;
+            EXPECT_EQ(app.m_cullOffscreen, s.cull) << s.what;
+            EXPECT_EQ(app.Checked(ID_RENDER_CULL), s.cull) << s.what;
             EXPECT_EQ(app.Checked(ID_RENDER_WIREFRAME), s.wireframe) << s.what;
             EXPECT_EQ(app.Checked(ID_RENDER_GEOMORPHING), s.geomorphing) << s.what;
             EXPECT_EQ(app.Checked(ID_RENDER_LIGHT), s.lightOffset == 0) << s.what;
@@ -129,6 +137,8 @@ TEST(Commands, RecordWritesTheStartCameraThenKeysAndSwitchesAsTheyHappen) {
         PlSendMessage(app.m_window, WM_KEYDOWN, 'A', 0);  // not a recorded key
         Tick() = start + 4210;
         app.Command(ID_RENDER_WIREFRAME);
+        Tick() = start + 4300;
+        app.Command(ID_RENDER_CULL);
         app.Command(ID_DEMO_RECORD);
         EXPECT_FALSE(app.Checked(ID_DEMO_RECORD));
         EXPECT_EQ(ReadFile("demo.txt"),
@@ -139,7 +149,8 @@ TEST(Commands, RecordWritesTheStartCameraThenKeysAndSwitchesAsTheyHappen) {
                   "0000000 DATA 4 -0.111144\r\n"
                   "0001532 KEYD 38\r\n"
                   "0002210 KEYU 38\r\n"
-                  "0004210 WMSG 273 40008 0\r\n");
+                  "0004210 WMSG 273 40008 0\r\n"
+                  "0004300 WMSG 273 40015 0\r\n");
     });
     PlSetTickSource(nullptr);
 }
@@ -175,7 +186,8 @@ TEST(Commands, PlayReplaysKeysAndSwitchesAndStoppingReleasesTheArrows) {
     PlSetTickSource(apptest::FakeTick);
     RunScript([](CScriptedApp& app) {
         WriteFile("demo.txt",
-                  "0000000 KEYD 38\r\n0000010 WMSG 273 40008 0\r\n0000020 DATA 0 0.5\n0000020 DATA 1 0.25\n");
+                  "0000000 KEYD 38\r\n0000010 WMSG 273 40008 0\r\n0000015 WMSG 273 40015 0\r\n"
+                  "0000020 DATA 0 0.5\n0000020 DATA 1 0.25\n");
         app.m_shownFps = 9.0f;
         app.m_trianglesPerSecond = 9.0f;
         app.m_drawsPerSecond = 9.0f;
@@ -187,6 +199,8 @@ TEST(Commands, PlayReplaysKeysAndSwitchesAndStoppingReleasesTheArrows) {
         Tick() += 20;
         app.m_demo.Step();
         EXPECT_TRUE(app.m_wireframe) << "the played command ran within the step";
+        EXPECT_TRUE(app.m_cullOffscreen) << "the played cull switch ran within the step";
+        EXPECT_TRUE(app.Checked(ID_RENDER_CULL));
         EXPECT_FLOAT_EQ(app.m_pitch, 0.5f);
         EXPECT_FLOAT_EQ(app.m_yaw, 0.25f);
         EXPECT_FALSE(PlIsKeyDown(VK_UP)) << "a played key arrives through the queue";

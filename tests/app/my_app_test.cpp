@@ -122,7 +122,9 @@ TEST(MyApp, HeldArrowKeysMoveTheCameraOnlyWhileTheWindowHasTheFocus) {
         EXPECT_FLOAT_EQ(app.m_position.x, expected.x) << focused;
         EXPECT_FLOAT_EQ(app.m_position.y, expected.y) << focused;
         EXPECT_FLOAT_EQ(app.m_position.z, expected.z) << focused;
-        if (focused) EXPECT_NE(app.m_position.x + app.m_position.y + app.m_position.z, 6.0f);
+        if (focused) {
+            EXPECT_NE(app.m_position.x + app.m_position.y + app.m_position.z, 6.0f);
+        }
         // Release the key for the next case.
         PlPostMessage(app.m_window, WM_KEYUP, VK_UP, 0);
         PlMessage m;

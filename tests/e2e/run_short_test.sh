@@ -16,7 +16,7 @@ fail() {
 }
 
 "$build/tools/flight/lodflight" --out "$tmp" --seconds 4 --intro-ms 6000 || exit 1
-bash "$src/scripts/run.sh" --build "$build" --no-build --out "$tmp/runs" --demo "$tmp/demo.txt" \
+bash "$src/scripts/run.sh" --build "$build" --no-build --out "$tmp/runs" --demo "$tmp/demo.txt" --stride 20 \
     >"$tmp/out.txt" 2>"$tmp/err.txt" &
 runner=$!
 # The first program's intro: the picture's dark blue corner where the render area begins (the
@@ -54,6 +54,17 @@ done
 # Both techniques have a speed-up over full detail, and it is a number.
 grep -qE '"speedup_over_baseline": \{"swpm_demo": [0-9.]+, "dlod_demo": [0-9.]+\}' "$run/summary.json" ||
     fail "summary.json: $(grep speedup "$run/summary.json")"
+# The two programs' limit share and popping rows; full detail has neither.
+for row in swpm_demo dlod_demo; do
+    [ "$(grep -cE '^ *[0-9]+ +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+' "$run/$row/limit.txt" 2>/dev/null)" = 6 ] ||
+        fail "$row: limit.txt does not hold six points"
+    [ "$(grep -c ' geomorphing o[nf]*: frames [1-9]' "$run/$row/popping.txt" 2>/dev/null)" = 2 ] ||
+        fail "$row: popping.txt does not hold both rows"
+done
+[ ! -e "$run/full_detail/limit.txt" ] || fail "full detail has a limit figure"
+[ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
+grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
+grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
 [ "$(head -c 4 "$run/results.png" | tail -c 3)" = "PNG" ] || fail "results.png is not a PNG picture"
 grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"
 

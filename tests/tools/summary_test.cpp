@@ -171,6 +171,78 @@ TEST(SummaryOutput, JsonWithoutFiguresUsesNull) {
     EXPECT_NE(json.find("\"speedup_over_baseline\": {}"), std::string::npos) << json;
 }
 
+// limit.txt and popping.txt as the figure programs print them.
+const char* const LIMIT =
+    " time_ms       tris    program   per_tank   one_draw    share\n"
+    "       0    5769480      40.06      40.17      44.97    0.891\n"
+    "   30000    6221828      84.12      86.45      78.56    0.973  (program drew another count of triangles)\n";
+const char* const POPPING =
+    "swpm_demo geomorphing on: frames 30 mean 0.00986 p99 0.02582 max 0.03000 at 4000 ms\n"
+    "swpm_demo geomorphing off: frames 30 mean 0.01500 p99 0.04000 max 0.05000 at 12500 ms\n";
+
+TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
+    SummaryProgram p = Parsed("swpm_demo", RESULTS);
+    SummaryError error;
+    ASSERT_EQ(SummaryParseLimit(LIMIT, p.limit, error), 0) << error.get();
+    ASSERT_EQ(SummaryParsePopping(POPPING, p.popping, error), 0) << error.get();
+    ASSERT_EQ(p.limit.size(), 2u);
+    EXPECT_DOUBLE_EQ(p.limit[1].timeMs, 30000);
+    EXPECT_DOUBLE_EQ(p.limit[1].oneDrawMtps, 78.56);
+    SummaryLimitFigures lf;
+    ASSERT_TRUE(SummaryLimitShare(p.limit, &lf));
+    EXPECT_NEAR(lf.mean, (0.891 + 0.973) / 2, 1e-12);
+    EXPECT_DOUBLE_EQ(lf.min, 0.891);
+    EXPECT_DOUBLE_EQ(lf.max, 0.973);
+    ASSERT_EQ(p.popping.size(), 2u);
+    EXPECT_TRUE(p.popping[0].geomorphing);
+    EXPECT_FALSE(p.popping[1].geomorphing);
+    EXPECT_EQ(p.popping[1].frames, 30);
+    EXPECT_DOUBLE_EQ(p.popping[1].p99, 0.04);
+    EXPECT_DOUBLE_EQ(p.popping[1].maxAtMs, 12500);
+
+    const std::vector<SummaryProgram> run = {p, Parsed("full detail", "1.0\t1.0\n2000000.0\t2.0\n")};
+    const std::string json = SummaryJson(run, "full detail");
+    EXPECT_NE(json.find("\"limit\": {\"share_mean\": 0.932, \"share_min\": 0.891, \"share_max\": 0.973"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"geomorphing\": false, \"frames\": 30, \"changed_mean\": 0.015000, \"changed_p99\": "
+                        "0.040000, \"changed_max\": 0.050000, \"max_at_ms\": 12500}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"limit\": null"), std::string::npos) << "the row without figures";
+    const std::string table = SummaryTable(run, "full detail");
+    EXPECT_NE(table.find("swpm_demo          2   0.932   0.891   0.973"), std::string::npos) << table;
+    EXPECT_NE(table.find("swpm_demo            off      30     1.500     4.000     5.000     12.5"), std::string::npos)
+        << table;
+}
+
+TEST(SummaryFigures, MalformedFigureLinesNameTheirNumber) {
+    struct Case {
+        const char* limit;
+        const char* popping;
+        const char* error;
+    } cases[] = {
+        {"heading\n0 1 2 3 4\n", "", "limit.txt line 2: not six numbers"},
+        {"0 1 2 3 4 nan\n", "", "limit.txt line 1: not six numbers"},
+        {"", "\nx geomorphing on: frames 3 mean 0.1 p99 0.2\n", "popping.txt line 2: not a popping line"},
+        {"", "x geomorphing maybe: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms\n",
+         "popping.txt line 1: not a popping line"},
+    };
+    for (const Case& c : cases) {
+        std::vector<SummaryLimitPoint> points;
+        std::vector<SummaryPopping> rows;
+        SummaryError error;
+        const int result =
+            *c.limit ? SummaryParseLimit(c.limit, points, error) : SummaryParsePopping(c.popping, rows, error);
+        EXPECT_EQ(result, 1) << c.error;
+        EXPECT_STREQ(error.get(), c.error);
+        EXPECT_TRUE(points.empty() && rows.empty());
+    }
+    std::vector<SummaryLimitPoint> none;
+    SummaryLimitFigures lf;
+    EXPECT_FALSE(SummaryLimitShare(none, &lf));
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -188,6 +260,8 @@ TEST(LodSummaryTool, WritesBothFilesAndFlagsAnUnreadableResultsFile) {
     mkdir((root + "/b").c_str(), 0755);
     WriteFile(root + "/a/results.txt", RESULTS);
     WriteFile(root + "/a/status.txt", "ok\n");
+    WriteFile(root + "/a/limit.txt", LIMIT);
+    WriteFile(root + "/a/popping.txt", POPPING);
     WriteFile(root + "/b/results.txt", "12\tx\r\n");
     WriteFile(root + "/b/status.txt", "exited with status 1\n");
 
@@ -202,8 +276,10 @@ TEST(LodSummaryTool, WritesBothFilesAndFlagsAnUnreadableResultsFile) {
               std::string::npos);
     const std::string table = ReadAll(root + "/table.txt");
     EXPECT_NE(table.find("exited with status 1"), std::string::npos) << table;
-    for (const char* f : {"/a/results.txt", "/a/status.txt", "/b/results.txt", "/b/status.txt", "/results.csv",
-                          "/summary.json", "/table.txt"})
+    EXPECT_NE(table.find("share of the renderer's limit"), std::string::npos) << table;
+    EXPECT_NE(ReadAll(root + "/summary.json").find("\"changed_p99\": 0.025820"), std::string::npos);
+    for (const char* f : {"/a/results.txt", "/a/status.txt", "/a/limit.txt", "/a/popping.txt", "/b/results.txt",
+                          "/b/status.txt", "/results.csv", "/summary.json", "/table.txt"})
         std::remove((root + f).c_str());
     rmdir((root + "/a").c_str());
     rmdir((root + "/b").c_str());

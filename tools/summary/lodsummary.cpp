@@ -14,8 +14,9 @@ void Usage(FILE* f) {
     std::fprintf(f,
                  "usage: lodsummary [--out DIR] [--baseline LABEL] LABEL=FOLDER...\n"
                  "Reads each FOLDER's results.txt (the program's results lines), report.txt (its\n"
-                 "standard output with the closing profile report) and status.txt (one line: how\n"
-                 "the run of that program ended), writes DIR/results.csv and DIR/summary.json and\n"
+                 "standard output with the closing profile report), status.txt (one line: how\n"
+                 "the run of that program ended) and, when present, limit.txt and popping.txt\n"
+                 "(the renderer's limit and the popping figure), writes DIR/results.csv and DIR/summary.json and\n"
                  "prints the summary table.\n"
                  "\n"
                  "  --out DIR         where the two files go (default: current directory)\n"
@@ -64,6 +65,12 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
         }
     }
     if (ReadWhole(folder + "/report.txt", text)) p.hasReport = SummaryParseReport(text, p.report) == 0;
+    // The renderer's limit and the popping figure, when the run measured them.
+    SummaryError figureError;
+    if (ReadWhole(folder + "/limit.txt", text) && SummaryParseLimit(text, p.limit, figureError) != 0)
+        p.figuresError = figureError.get();
+    if (ReadWhole(folder + "/popping.txt", text) && SummaryParsePopping(text, p.popping, figureError) != 0)
+        p.figuresError = figureError.get();
     if (p.status.empty()) p.status = p.lines.empty() ? "no results" : "ok";
     SummaryCompute(p);
     return readable;
@@ -107,6 +114,7 @@ int main(int argc, char** argv) {
     std::fputs(SummaryTable(programs, baseline).c_str(), stdout);
     for (const SummaryProgram& p : programs) {
         if (!p.resultsError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.resultsError.c_str());
+        if (!p.figuresError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.figuresError.c_str());
         if (p.droppedPartial) std::printf("%s: its last results line was cut short and is left out\n", p.name.c_str());
     }
     return allReadable ? 0 : 3;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/error_text.h"
+#include "tools/summary/summary_perf.h"
 
 constexpr int SUMMARY_PHASE_COUNT = 6;
 // Phase names in report order.
@@ -69,6 +70,9 @@ struct SummaryProgram {
     bool hasReport = false;
     SummaryReport report;
     SummaryFigures figures;
+    std::vector<SummaryLimitPoint> limit;  // from limit.txt, when the run measured it
+    std::vector<SummaryPopping> popping;   // from popping.txt, likewise
+    std::string figuresError;              // why one of those two could not be read, or empty
 };
 
 using SummaryError = ErrorText<256>;

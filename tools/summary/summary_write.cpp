@@ -68,6 +68,65 @@ const SummarySpeedup* FindSpeedup(const std::vector<SummarySpeedup>& s, const st
     return nullptr;
 }
 
+// "limit" (null when not measured) and "popping" (empty when not measured).
+void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
+    SummaryLimitFigures lf;
+    if (SummaryLimitShare(p.limit, &lf)) {
+        Append(out, "      \"limit\": {\"share_mean\": %s, \"share_min\": %s, \"share_max\": %s, \"points\": [",
+               JsonNumber(true, lf.mean, 3).c_str(), JsonNumber(true, lf.min, 3).c_str(),
+               JsonNumber(true, lf.max, 3).c_str());
+        for (size_t i = 0; i < p.limit.size(); ++i) {
+            const SummaryLimitPoint& l = p.limit[i];
+            Append(out, "%s\n        {\"time_ms\": %s, \"triangles\": %s, \"program_mtps\": %s, ", i ? "," : "",
+                   JsonNumber(true, l.timeMs, 0).c_str(), JsonNumber(true, l.triangles, 0).c_str(),
+                   JsonNumber(true, l.programMtps, 2).c_str());
+            Append(out, "\"per_tank_mtps\": %s, \"one_draw_mtps\": %s, \"share\": %s}",
+                   JsonNumber(true, l.perTankMtps, 2).c_str(), JsonNumber(true, l.oneDrawMtps, 2).c_str(),
+                   JsonNumber(true, l.share, 3).c_str());
+        }
+        out += "]},\n";
+    } else {
+        out += "      \"limit\": null,\n";
+    }
+    out += "      \"popping\": [";
+    for (size_t i = 0; i < p.popping.size(); ++i) {
+        const SummaryPopping& r = p.popping[i];
+        Append(out, "%s\n        {\"geomorphing\": %s, \"frames\": %d, \"changed_mean\": %s, ", i ? "," : "",
+               r.geomorphing ? "true" : "false", r.frames, JsonNumber(true, r.mean, 6).c_str());
+        Append(out, "\"changed_p99\": %s, \"changed_max\": %s, \"max_at_ms\": %s}", JsonNumber(true, r.p99, 6).c_str(),
+               JsonNumber(true, r.max, 6).c_str(), JsonNumber(true, r.maxAtMs, 0).c_str());
+    }
+    out += "],\n";
+    if (!p.figuresError.empty()) Append(out, "      \"figures_error\": %s,\n", JsonString(p.figuresError).c_str());
+}
+
+// The two sections of the table for the limit and the popping figure, when any program has them.
+void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& programs) {
+    bool anyLimit = false, anyPopping = false;
+    for (const SummaryProgram& p : programs) {
+        anyLimit = anyLimit || !p.limit.empty();
+        anyPopping = anyPopping || !p.popping.empty();
+    }
+    if (anyLimit) {
+        Append(out, "\nshare of the renderer's limit (MTPS over that of the same triangles drawn held still):\n");
+        Append(out, "%-12s %7s %7s %7s %7s\n", "program", "points", "mean", "min", "max");
+        for (const SummaryProgram& p : programs) {
+            SummaryLimitFigures lf;
+            if (!SummaryLimitShare(p.limit, &lf)) continue;
+            Append(out, "%-12s %7zu %7.3f %7.3f %7.3f\n", p.name.c_str(), p.limit.size(), lf.mean, lf.min, lf.max);
+        }
+    }
+    if (anyPopping) {
+        Append(out, "\npopping (share of the window that level switching alone changes per frame, %%):\n");
+        Append(out, "%-12s %11s %7s %9s %9s %9s %8s\n", "program", "geomorphing", "frames", "mean", "99th pct", "max",
+               "max at s");
+        for (const SummaryProgram& p : programs)
+            for (const SummaryPopping& r : p.popping)
+                Append(out, "%-12s %11s %7d %9.3f %9.3f %9.3f %8.1f\n", p.name.c_str(), r.geomorphing ? "on" : "off",
+                       r.frames, 100 * r.mean, 100 * r.p99, 100 * r.max, r.maxAtMs / 1000);
+    }
+}
+
 void AppendProgramJson(std::string& out, const SummaryProgram& p) {
     const SummaryFigures& f = p.figures;
     const bool h = f.hasFigures;
@@ -81,6 +140,7 @@ void AppendProgramJson(std::string& out, const SummaryProgram& p) {
            JsonNumber(h, f.fpsMean, 3).c_str(), JsonNumber(h, f.fpsMedian, 3).c_str(),
            JsonNumber(h, f.fpsP5, 3).c_str());
     Append(out, "      \"mtps_mean\": %s,\n", JsonNumber(h, f.mtpsMean, 3).c_str());
+    AppendFiguresJson(out, p);
     if (!p.hasReport) {
         out += "      \"profile\": null\n    }";
         return;
@@ -157,6 +217,7 @@ std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std:
                Cell(h, sh[1], 1).c_str(), Cell(h, sh[2], 1).c_str(), Cell(h, sh[3], 1).c_str(),
                Cell(h, sh[4], 1).c_str(), Cell(h, sh[5], 1).c_str(), Cell(h, p.report.executionSeconds, 1).c_str());
     }
+    AppendFiguresTable(out, programs);
     if (!speedups.empty()) Append(out, "\nspeed-up: mean FPS over that of \"%s\"\n", baseline.c_str());
     return out;
 }

@@ -1,0 +1,135 @@
+// What level switching alone changes on screen along a flight. Every frame step of the
+// flight (50 ms, the demo's own step) is one frame of the program; at every STRIDE-th
+// step, after the first second, the frame's camera is drawn twice with the tanks where
+// they stand in that frame: once with the frame's level-of-detail state and once with the
+// next frame's, and the pixels whose colour differs are counted (the scene only: the
+// statistics text is drawn after the picture is read). Built once per program
+// (swpm_popping, dlod_popping); run it from a folder holding the program's model files.
+//
+//   <program>_popping DEMO on|off [STRIDE]      (geomorphing; STRIDE defaults to 5)
+//
+// Prints the mean and the 99th percentile of the changed share of the window per sampled
+// frame and the largest, with the time it was seen at.
+#include "app/my_app.h"
+#include "bench/perf/perf_flight.h"
+#include "shell/glinit.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr float STEP_MS = 50.0f;
+constexpr uint32_t FIRST_SAMPLE_MS = 1000;
+
+class CPoppingProbe : public CMyApp {
+public:
+    CPoppingProbe(std::vector<PerfCamera> cameras, bool geomorphing, int stride)
+        : m_cameras(std::move(cameras)), m_geomorphingWanted(geomorphing), m_stride(stride) {}
+
+    void OnSceneDrawn(const Mat4&) override {
+        if (!m_grab) return;
+        const GlInitWindow* window = GlInitGetWindow();
+        m_pixels.resize(static_cast<size_t>(window->mode.width) * window->mode.height * 4);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, window->mode.width, window->mode.height, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+    }
+
+    void MessageLoop() override {
+        m_geomorphing = m_geomorphingWanted;
+        m_frameMs = STEP_MS;
+        std::vector<TankInstance> next;
+        std::vector<float> xy;
+        std::vector<unsigned char> first;
+        for (size_t k = 0; k < m_cameras.size(); ++k) {
+            PerfApplyCamera(*this, m_cameras[k]);
+            const bool sample = m_cameras[k].timeMs >= FIRST_SAMPLE_MS && k % static_cast<size_t>(m_stride) == 0;
+            if (!sample) {
+                const Mat4 pv = LoadSceneMatrices();
+                AdvanceLodState();
+                UpdateTanks(pv);
+                continue;
+            }
+            xy.clear();
+            for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) {
+                xy.push_back(c.node->payload.x);
+                xy.push_back(c.node->payload.y);
+            }
+            m_grab = true;
+            OnFrame();  // this frame's state; the update then gives the next frame's λ and places
+            first = m_pixels;
+            next.clear();
+            for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) next.push_back(c.node->payload);
+            size_t i = 0;
+            for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next, ++i) {
+                c.node->payload.x = xy[2 * i];
+                c.node->payload.y = xy[2 * i + 1];
+            }
+            OnFrame();  // the next frame's state, at this frame's camera and places
+            m_grab = false;
+            i = 0;
+            for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) c.node->payload = next[i++];
+            size_t changed = 0;
+            for (size_t p = 0; p + 3 < first.size(); p += 4) changed += std::memcmp(&first[p], &m_pixels[p], 3) != 0;
+            m_shares.push_back(static_cast<double>(changed) / static_cast<double>(first.size() / 4));
+            m_sampleTimes.push_back(m_cameras[k].timeMs);
+        }
+    }
+
+    void Print(const char* program) const {
+        if (m_shares.empty()) {
+            std::printf("%s geomorphing %s: no frame sampled\n", program, m_geomorphingWanted ? "on" : "off");
+            return;
+        }
+        std::vector<double> sorted = m_shares;
+        std::sort(sorted.begin(), sorted.end());
+        double sum = 0;
+        for (double s : sorted) sum += s;
+        const size_t p99 = std::min(sorted.size() - 1, (sorted.size() * 99 + 99) / 100 - 1);
+        const size_t worst = static_cast<size_t>(std::max_element(m_shares.begin(), m_shares.end()) - m_shares.begin());
+        std::printf("%s geomorphing %s: frames %zu mean %.5f p99 %.5f max %.5f at %u ms\n", program,
+                    m_geomorphingWanted ? "on" : "off", sorted.size(), sum / static_cast<double>(sorted.size()),
+                    sorted[p99], sorted.back(), m_sampleTimes[worst]);
+    }
+
+private:
+    std::vector<PerfCamera> m_cameras;
+    bool m_geomorphingWanted;
+    int m_stride;
+    bool m_grab = false;
+    std::vector<unsigned char> m_pixels;
+    std::vector<double> m_shares;
+    std::vector<uint32_t> m_sampleTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int stride = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (argc < 3 || (std::strcmp(argv[2], "on") != 0 && std::strcmp(argv[2], "off") != 0) || stride <= 0) {
+        std::fprintf(stderr, "usage: %s DEMO on|off [STRIDE > 0]\n", argv[0]);
+        return 2;
+    }
+    std::vector<PerfCamera> cameras;
+    if (PerfReadFlight(argv[1], &cameras) != 0) return 1;
+    CPoppingProbe* app = new CPoppingProbe(std::move(cameras), std::strcmp(argv[2], "on") == 0, stride);
+    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
+    if (app->Run(&settings, nullptr) != 0) {
+        const char* text = GetErrorText();
+        std::printf("ERROR: %s\n", text ? text : "");
+        delete app;
+        return 1;
+    }
+#if defined(LOD_SWPM)
+    app->Print("swpm_demo");
+#else
+    app->Print("dlod_demo");
+#endif
+    delete app;
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "tools/summary/summary_perf.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+bool AllFinite(const double* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+int SummaryParseLimit(const std::string& text, std::vector<SummaryLimitPoint>& points, ErrorText<256>& error) {
+    points.clear();
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[i]))) continue;
+        double v[6];
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+            !AllFinite(v, 6)) {
+            error.set("limit.txt line %d: not six numbers", number);
+            points.clear();
+            return 1;
+        }
+        points.push_back({v[0], v[1], v[2], v[3], v[4], v[5]});
+    }
+    return 0;
+}
+
+int SummaryParsePopping(const std::string& text, std::vector<SummaryPopping>& rows, ErrorText<256>& error) {
+    rows.clear();
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t g = line.find(" geomorphing ");
+        if (g == std::string::npos || line.find(": frames ") == std::string::npos) continue;
+        char state[4] = {};
+        int frames = 0;
+        double v[4];
+        if (std::sscanf(line.c_str() + g, " geomorphing %3[onf]: frames %d mean %lf p99 %lf max %lf at %lf ms", state,
+                        &frames, &v[0], &v[1], &v[2], &v[3]) != 6 ||
+            (std::strcmp(state, "on") != 0 && std::strcmp(state, "off") != 0) || !AllFinite(v, 4)) {
+            error.set("popping.txt line %d: not a popping line", number);
+            rows.clear();
+            return 1;
+        }
+        rows.push_back({std::strcmp(state, "on") == 0, frames, v[0], v[1], v[2], v[3]});
+    }
+    return 0;
+}
+
+bool SummaryLimitShare(const std::vector<SummaryLimitPoint>& points, SummaryLimitFigures* figures) {
+    if (points.empty()) return false;
+    SummaryLimitFigures f{0, points[0].share, points[0].share};
+    for (const SummaryLimitPoint& p : points) {
+        f.mean += p.share;
+        if (p.share < f.min) f.min = p.share;
+        if (p.share > f.max) f.max = p.share;
+    }
+    f.mean /= static_cast<double>(points.size());
+    *figures = f;
+    return true;
+}
