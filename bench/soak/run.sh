@@ -11,9 +11,8 @@
 #   anon_kb    Anonymous from /proc/PID/smaps_rollup (resident private anonymous memory: the
 #              malloc heap and arenas, large malloc blocks, thread stacks, driver buffers)
 #   heap_kb    bytes in use in the malloc heap (glibc's own count, all arenas and mmapped
-#              blocks: the live heap) from malloc_stats() called through gdb; "-" when the
-#              program was inside an allocator function at that moment (calling it then
-#              could deadlock on an arena lock), so the sample is skipped
+#              blocks: the live heap, ours and the GL driver's) from malloc_stats() called
+#              through gdb at the next buffer swap; "-" when that failed
 #   results    lines in "results.txt" (one per second of playback)
 #   plays      how often P was given
 set -euo pipefail
@@ -62,19 +61,15 @@ press_play() {
 }
 
 # glibc's malloc_stats() writes its figures to the program's standard error; the total is
-# the last "in use bytes" line. The threads are looked at first, while stopped: none may be
-# inside the allocator.
+# the last "in use bytes" line. It takes every arena's lock, so it is called only where the
+# main thread holds none: at the entry of the buffer swap (the other threads run on during
+# the call and release theirs).
 heap_kb() {
-  local mark before
+  local before
   before=$(wc -l <"$out/stderr.txt")
-  mark=$(timeout 60 gdb -batch -nx -p "$pid" -ex 'thread apply all bt 8' 2>/dev/null |
-    grep -c -E ' in (__libc_|_int_|)(malloc|free|realloc|calloc|memalign|posix_memalign|malloc_consolidate|systrim|sysmalloc|tcache_[a-z_]+|arena_get2)[^a-zA-Z_]' || true)
-  if [ "$mark" != "0" ]; then echo "-"; return; fi
-  timeout 60 gdb -batch -nx -p "$pid" \
-    -ex 'thread apply all bt 8' -ex 'call (void) malloc_stats()' -ex 'call (int) fflush(0)' >"$out/gdb.txt" 2>&1 || true
-  if grep -q -E ' in (__libc_|_int_|)(malloc|free|realloc|calloc|memalign|malloc_consolidate|systrim|sysmalloc)[^a-zA-Z_]' "$out/gdb.txt"; then
-    echo "-"; return
-  fi
+  timeout -s INT 60 gdb -batch -nx -p "$pid" -ex 'set breakpoint pending off' -ex 'break glXSwapBuffers' \
+    -ex 'continue' -ex 'delete' -ex 'call (void) malloc_stats()' -ex 'call (int) fflush(0)' -ex 'detach' \
+    >"$out/gdb.txt" 2>&1 || { echo "-"; return; }
   tail -n +"$((before + 1))" "$out/stderr.txt" | awk '/^in use bytes/ {v = $NF} END {if (v == "") print "-"; else printf "%d\n", v / 1024}'
 }
 
@@ -84,15 +79,16 @@ echo "t_s rss_kb anon_kb heap_kb results plays" | tee "$out/samples.txt"
 start=$(date +%s)
 end=$((start + minutes * 60))
 while [ "$(date +%s)" -lt "$end" ]; do
+  now=$(date +%s)
   kill -0 "$pid" 2>/dev/null || { echo "$program ended early (see $out)"; exit 1; }
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
   anon=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup")
   heap=$(heap_kb)
   results=$( [ -f "$work/results.txt" ] && wc -l <"$work/results.txt" || echo 0)
-  echo "$(( $(date +%s) - start )) $rss $anon $heap $results $plays" | tee -a "$out/samples.txt"
+  echo "$(( now - start )) $rss $anon $heap $results $plays" | tee -a "$out/samples.txt"
   # Playback has ended when results.txt has not been written for a few seconds.
   if [ -f "$work/results.txt" ] && [ $(( $(date +%s) - $(stat -c %Y "$work/results.txt") )) -gt 4 ]; then press_play; fi
-  sleep 10
+  sleep $(( 10 - ($(date +%s) - now) > 0 ? 10 - ($(date +%s) - now) : 0 ))
 done
 
 # Close the program through a demo of one window-close line: P stops the flight (if it is
