@@ -16,8 +16,9 @@ workers=${2:-$(( ($(nproc) + 3) / 4 ))}
 dir="$LOD_ROOT/build-fuzz"
 
 lod_ensure_packages
-CC=clang CXX=clang++ lod_configure_build "$dir" -DLOD_FUZZ=ON -DLOD_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  >/dev/null
+CC=clang CXX=clang++ cmake -S "$LOD_ROOT" -B "$dir" -G Ninja -DLOD_FUZZ=ON -DLOD_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" --target lod_fuzz >/dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
