@@ -3,8 +3,8 @@
 # and samples its memory every 10 s into a table.
 #   bench/soak/run.sh [MINUTES] [swpm_demo|dlod_demo] [LOOP_SECONDS]   defaults: 20, swpm_demo, 120
 # The flight (bench/soak/make_flight.sh) lasts LOOP_SECONDS and ends the playback with the Play
-# command; whenever "results.txt" stops growing the script gives P again, so the demo is
-# replayed from its start all along. At the end a one-line demo closes the program.
+# command; when "results.txt" stops growing the script gives P again, so the demo is
+# replayed from its start all along (playing truncates the file). At the end a one-line demo closes the program.
 # Columns of the table (build/soak/<program>-<date>/samples.txt):
 #   t_s        seconds since the first sample
 #   rss_kb     VmRSS from /proc/PID/status (everything resident: code, GL driver, heap, stacks)
@@ -74,6 +74,8 @@ heap_kb() {
 }
 
 plays=0
+idle=0
+last_results=-1
 press_play
 echo "t_s rss_kb anon_kb heap_kb results plays" | tee "$out/samples.txt"
 start=$(date +%s)
@@ -86,8 +88,11 @@ while [ "$(date +%s)" -lt "$end" ]; do
   heap=$(heap_kb)
   results=$( [ -f "$work/results.txt" ] && wc -l <"$work/results.txt" || echo 0)
   echo "$(( now - start )) $rss $anon $heap $results $plays" | tee -a "$out/samples.txt"
-  # Playback has ended when results.txt has not been written for a few seconds.
-  if [ -f "$work/results.txt" ] && [ $(( $(date +%s) - $(stat -c %Y "$work/results.txt") )) -gt 4 ]; then press_play; fi
+  # Playback has ended when results.txt has not grown over two sample periods (gdb holds the
+  # program for a few seconds at each sample, so one period without a line proves nothing).
+  if [ "$results" = "$last_results" ]; then idle=$((idle + 1)); else idle=0; fi
+  last_results=$results
+  if [ "$idle" -ge 2 ]; then press_play; idle=0; fi
   sleep $(( 10 - ($(date +%s) - now) > 0 ? 10 - ($(date +%s) - now) : 0 ))
 done
 
