@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of every file reader (clang, -DLOD_FUZZ=ON, ASan + UBSan) in
 # build-fuzz/ and fuzzes them all at once for the given time, then prints per target the
-# executions, executions per second, peak RSS and every finding (crash, sanitizer report,
-# leak, out-of-memory, timeout).
+# executions, executions per second (all its workers), the largest worker's peak RSS, the
+# size of its working corpus and every finding (crash, leak, out-of-memory, timeout, slow
+# input, sanitizer report).
 #   bench/fuzz/run.sh [SECONDS] [WORKERS_PER_TARGET]      defaults: 60 s, a quarter of the cores
 # The workers of one target share a working corpus under build-fuzz/fuzz/run/<target>/ that
 # starts from the target's seeds (the seed folders themselves are only read). Findings are
@@ -43,7 +44,9 @@ echo "Fuzzing $(ls "$dir/fuzz/targets" | wc -l) targets with $workers workers ea
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 # stat:: lines come from -print_final_stats; a worker that stopped at a finding prints them too.
-printf '%-18s %14s %10s %12s %8s  %s\n' target executions exec/s peak_rss_mb corpus findings
+# Findings: libFuzzer's artifacts by kind (crash-, leak-, oom-, timeout-, slow-unit-) and the
+# sanitizer report lines of the logs.
+printf '%-18s %12s %8s %8s %7s  %s\n' target executions exec/s rss_mb corpus findings
 total=0; found=0
 for entry in "$dir"/fuzz/targets/*; do
   name=$(basename "$entry")
@@ -51,15 +54,17 @@ for entry in "$dir"/fuzz/targets/*; do
   execs=$(cat "${logs[@]}" | awk '/^stat::number_of_executed_units:/ {s += $2} END {print s + 0}')
   rss=$(cat "${logs[@]}" | awk '/^stat::peak_rss_mb:/ {if ($2 > m) m = $2} END {print m + 0}')
   rate=$(( execs / (seconds > 0 ? seconds : 1) ))
+  kinds=""
+  for kind in crash leak oom timeout slow-unit; do
+    n=$(find "$run/$name/artifacts" -type f -name "$kind-*" | wc -l)
+    kinds+="$kind $n, "
+  done
+  reports=$(cat "${logs[@]}" | grep -c -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' || true)
   artifacts=$(find "$run/$name/artifacts" -type f | wc -l)
-  reports=$(cat "${logs[@]}" | grep -c -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: ' || true)
-  findings="none"
-  if [ "$artifacts" -gt 0 ] || [ "$reports" -gt 0 ]; then
-    findings="$artifacts artifacts, $reports report lines (see $run/$name)"
-    found=1
-  fi
-  printf '%-18s %14s %10s %12s %8s  %s\n' "$name" "$execs" "$rate" "$rss" "$(ls "$run/$name/corpus" | wc -l)" "$findings"
+  [ "$artifacts" -gt 0 ] || [ "$reports" -gt 0 ] && found=1
+  printf '%-18s %12s %8s %8s %7s  %ssanitizer reports %s\n' "$name" "$execs" "$rate" "$rss" \
+    "$(ls "$run/$name/corpus" | wc -l)" "$kinds" "$reports"
   total=$((total + execs))
 done
-echo "total executions: $total in $seconds s"
+echo "total: $total executions in $seconds s ($workers workers per target); findings in $run/<target>/"
 exit "$found"

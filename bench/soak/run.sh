@@ -110,12 +110,6 @@ if kill -0 "$pid" 2>/dev/null; then echo "$program did not close"; status=1; els
 pid=""
 echo "exit status $status; report:"; cat "$out/stdout.txt"
 
-# Growth after the first minute: the last sample against the first one at or after 60 s.
-awk 'NR > 1 && $1 >= 60 && !f {f = 1; r0 = $2; a0 = $3; h0 = $4; t0 = $1}
-     NR > 1 {r = $2; a = $3; t = $1; if ($4 != "-") h = $4}
-     NR > 1 && $1 >= 60 && h0 == "-" && $4 != "-" {h0 = $4}
-     END {if (!f) {print "shorter than a minute: no growth figure"; exit}
-          printf "growth from %d s to %d s: rss %+d kB, anon %+d kB, heap %+d kB\n", t0, t, r - r0, a - a0, h - h0}' \
-  "$out/samples.txt" | tee "$out/growth.txt"
+"$LOD_ROOT/bench/soak/growth.sh" "$out/samples.txt" | tee "$out/growth.txt"
 echo "samples in $out/samples.txt"
 exit "$status"
