@@ -164,6 +164,10 @@ Outcome RunOdd(const Odd& o) {
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.output = c.output;
+    if (c.pid < 0) {
+        close(c.out);
+        c.out = -1;
+    }
     XCloseDisplay(dpy);
     std::system(scratch.c_str());
     return r;
