@@ -8,7 +8,7 @@ LOD_PACKAGES=(
   libfltk1.3-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   libopenmesh-dev libmeshoptimizer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick gnuplot-nox
+  xvfb xauth xdotool x11-apps x11-utils imagemagick gnuplot-nox gdb
 )
 
 lod_ensure_packages() {
