@@ -54,17 +54,23 @@ done
 # Both techniques have a speed-up over full detail, and it is a number.
 grep -qE '"speedup_over_baseline": \{"swpm_demo": [0-9.]+, "dlod_demo": [0-9.]+\}' "$run/summary.json" ||
     fail "summary.json: $(grep speedup "$run/summary.json")"
-# The two programs' limit share and popping rows; full detail has neither.
-for row in swpm_demo dlod_demo; do
-    [ "$(grep -cE '^ *[0-9]+ +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+' "$run/$row/limit.txt" 2>/dev/null)" = 6 ] ||
-        fail "$row: limit.txt does not hold six points"
-    [ "$(grep -c ' geomorphing o[nf]*: frames [1-9]' "$run/$row/popping.txt" 2>/dev/null)" = 2 ] ||
-        fail "$row: popping.txt does not hold both rows"
-done
-[ ! -e "$run/full_detail/limit.txt" ] || fail "full detail has a limit figure"
-[ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
-grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
-grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
+# The two programs' limit share and popping rows; full detail has neither. A build without
+# the figure tools (benchmarks off, as in the sanitizer build) runs without them and says so.
+if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping" ]; then
+    for row in swpm_demo dlod_demo; do
+        [ "$(grep -cE '^ *[0-9]+ +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+' "$run/$row/limit.txt" 2>/dev/null)" = 6 ] ||
+            fail "$row: limit.txt does not hold six points"
+        [ "$(grep -c ' geomorphing o[nf]*: frames [1-9]' "$run/$row/popping.txt" 2>/dev/null)" = 2 ] ||
+            fail "$row: popping.txt does not hold both rows"
+    done
+    [ ! -e "$run/full_detail/limit.txt" ] || fail "full detail has a limit figure"
+    [ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
+    grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
+    grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
+else
+    grep -q 'so no limit or popping figure' "$tmp/out.txt" "$tmp/err.txt" ||
+        fail "the run did not say that the figure tools are missing from the build"
+fi
 [ "$(head -c 4 "$run/results.png" | tail -c 3)" = "PNG" ] || fail "results.png is not a PNG picture"
 grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"
 
