@@ -240,7 +240,12 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     in.request_vertex_normals();
     FaceImporter imp(in);
     OpenMesh::IO::Options opt = OpenMesh::IO::Options::VertexNormal;
-    if (ReadWithOpenMesh(path, imp, opt, err)) return 1;
+    if (ReadWithOpenMesh(path, imp, opt, err)) {
+        // a reader that gives up at an early end says less than the check does
+        PrepError early;
+        if (PrepCheckMeshBody(path, facts, in.n_vertices(), imp.corners, early)) err = early;
+        return 1;
+    }
     if (PrepCheckMeshBody(path, facts, in.n_vertices(), imp.corners, err)) return 1;
     stats.vertices = long(in.n_vertices());
     stats.faces = long(imp.corners.size());
