@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/tools/mesh_files.h"
+#include "tools/mesh_fit.h"
 
 namespace {
 
@@ -178,21 +179,58 @@ TEST_F(LodprepInput, OrdinaryMeshesArePreparedAndEveryWindowAndLevelReplays) {
     }
 }
 
+PrepMesh ToPrepMesh(const Mesh& m) {
+    PrepMesh p;
+    for (const P3& v : m.v) p.pos.insert(p.pos.end(), v.begin(), v.end());
+    for (const auto& f : m.f)
+        for (size_t i = 1; i + 1 < f.size(); ++i) p.tris.insert(p.tris.end(), {f[0], f[i], f[i + 1]});
+    return p;
+}
+
+// 68042 vertices, 136080 triangles: more than 16-bit indices hold.
+Mesh OverTheLimit() { return Sphere(190, 360, 1.0f); }
+
+TEST(MeshFit, SimplifiesOnlyAsFarAsTheVerticesNeed) {
+    PrepMesh m = ToPrepMesh(OverTheLimit());
+    PrepFitStats st;
+    PrepError err;
+    ASSERT_EQ(PrepFitMesh(m, 0, st, err), 0) << err.text;
+    EXPECT_TRUE(st.simplified);
+    EXPECT_EQ(st.fromVertices, 68042);
+    EXPECT_EQ(st.fromTriangles, 136080);
+    EXPECT_EQ(st.toVertices, m.vertexCount());
+    EXPECT_EQ(st.toTriangles, m.triangleCount());
+    EXPECT_LE(m.vertexCount(), PREP_MAX_VERTICES);
+    EXPECT_GT(m.vertexCount(), 60000);
+    for (uint32_t v : m.tris) ASSERT_LT(v, uint32_t(m.vertexCount()));
+    // a mesh that fits is left as it is
+    PrepMesh small = ToPrepMesh(Sphere(40, 60, 1.0f)), copy = small;
+    ASSERT_EQ(PrepFitMesh(small, 0, st, err), 0);
+    EXPECT_FALSE(st.simplified);
+    EXPECT_EQ(small.tris, copy.tris);
+    EXPECT_EQ(small.pos, copy.pos);
+}
+
 TEST_F(LodprepInput, OverTheVertexLimitIsSimplifiedFirst) {
-    // 68042 vertices, 136080 triangles: more than 16-bit indices hold
     const std::string path = file("big.ply"), outDir = out("big");
-    WritePly(path, Sphere(190, 360, 1.0f), true);
-    const RunResult r = RunLodprep("--out " + outDir + " " + path, dir_);
+    WritePly(path, OverTheLimit(), true);
+    // a finest count keeps the run short; how far the fitting goes on its own is
+    // MeshFit's test
+    const RunResult r = RunLodprep("--finest 20000 --out " + outDir + " " + path, dir_);
     ASSERT_EQ(r.status, 0) << r.err;
-    int from = 0, to = 0;
+    int from = 0, to = 0, fromTris = 0, toTris = 0;
     const size_t at = r.out.find("simplified first from ");
     ASSERT_NE(at, std::string::npos) << r.out;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "simplified first from %d to %d vertices", &from, &to), 2);
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "simplified first from %d to %d vertices (%d to %d triangles)", &from,
+                          &to, &fromTris, &toTris),
+              4);
     EXPECT_EQ(from, 68042);
+    EXPECT_EQ(fromTris, 136080);
     EXPECT_LE(to, 65535);
-    EXPECT_GT(to, 60000);  // no further than needed
+    EXPECT_LE(toTris, 20000);
+    EXPECT_GT(toTris, 18000);
     EXPECT_NE(r.out.find("to fit 16-bit indices"), std::string::npos);
-    ExpectModelFilesReplay(outDir, 997);
+    ExpectModelFilesReplay(outDir, 61);  // every window counted, every 61st compared in full
 }
 
 TEST_F(LodprepInput, FinestTriangleCountCanBeChosen) {
