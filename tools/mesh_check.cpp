@@ -104,20 +104,29 @@ int CheckPly(const std::string& head, PrepMeshFacts& f, PrepError& err) {
             if (j > i) w.push_back(line.substr(i, j - i));
             i = j;
         }
+        // OpenMesh's header parser trusts the header's shape, so only the shape it expects gets past
         if (w.empty() || w[0] == "comment" || w[0] == "obj_info") continue;
-        if (w[0] == "format" && w.size() >= 2) {
+        if (w[0] == "format") {
+            if (format || w.size() != 3 || w[2] != "1.0" ||
+                (w[1] != "ascii" && w[1] != "binary_little_endian" && w[1] != "binary_big_endian"))
+                PREP_FAIL(err, "the PLY header's format line is not one this reader knows: \"%s\"", line.c_str());
             format = true;
             f.binary = w[1] != "ascii";
-        } else if (w[0] == "element" && w.size() == 3) {
+        } else if (w[0] == "element") {
             PrepPlyElement e;
+            if (w.size() != 3)
+                PREP_FAIL(err, "PLY header line \"%s\" is not an element's name and count", line.c_str());
             e.name = w[1];
             const char* c = w[2].c_str();
             if (!ParseCount(c, c + w[2].size(), e.count))
                 PREP_FAIL(err, "the count of PLY element \"%s\" is not a number", w[1].c_str());
             f.elements.push_back(e);
-        } else if (w[0] == "property" && !f.elements.empty()) {
+        } else if (w[0] == "property") {
+            if (f.elements.empty()) PREP_FAIL(err, "the PLY header has a property before any element");
             PrepPlyProperty pr;
-            pr.list = w.size() >= 5 && w[1] == "list";
+            pr.list = w.size() == 5 && w[1] == "list";
+            if (w.size() != (pr.list ? 5u : 3u))
+                PREP_FAIL(err, "PLY header line \"%s\" is not a property's type and name", line.c_str());
             pr.countSize = pr.list ? PlyTypeSize(w[2]) : 0;
             pr.size = PlyTypeSize(w[pr.list ? 3 : 1]);
             if (pr.size == 0 || (pr.list && pr.countSize == 0))
@@ -125,6 +134,8 @@ int CheckPly(const std::string& head, PrepMeshFacts& f, PrepError& err) {
             pr.corners =
                 pr.list && f.elements.back().name == "face" && (w[4] == "vertex_indices" || w[4] == "vertex_index");
             f.elements.back().properties.push_back(pr);
+        } else {
+            PREP_FAIL(err, "the PLY header has a line this reader does not know: \"%s\"", line.c_str());
         }
     }
     if (!format) PREP_FAIL(err, "the PLY header has no format line");

@@ -1,59 +1,11 @@
 #include "tools/mesh_read.h"
 
-#include <OpenMesh/Core/IO/IOManager.hh>
-#include <OpenMesh/Core/IO/importer/ImporterT.hh>
-#include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
-#include <OpenMesh/Core/System/omstream.hh>
-
 #include <cmath>
-#include <exception>
-#include <new>
 
 #include "tools/mesh_check.h"
+#include "tools/mesh_openmesh.h"
 
 namespace {
-
-typedef OpenMesh::PolyMesh_ArrayKernelT<> Poly;
-
-// Takes the reader's vertices into a mesh and its faces, untouched, into a list of its
-// own: OpenMesh's importer would refuse faces with a bad corner silently and give
-// non-manifold faces new vertices, where this tool wants to see and count them. Face
-// attributes are not needed and go nowhere.
-class FaceImporter : public OpenMesh::IO::ImporterT<Poly> {
-public:
-    typedef OpenMesh::IO::ImporterT<Poly> Base;
-    using Base::set_color;
-    using Base::set_normal;
-
-    explicit FaceImporter(Poly& m) : Base(m) {}
-
-    std::vector<uint32_t> corners;  // per face: the number of corners the reader gave
-    std::vector<int> faceStart;     // per face: its first corner in `vertexOf`
-    std::vector<int> vertexOf;
-
-    OpenMesh::FaceHandle add_face(const VHandles& v) override {
-        corners.push_back(uint32_t(v.size()));
-        faceStart.push_back(int(vertexOf.size()));
-        for (auto h : v) vertexOf.push_back(h.idx());
-        return OpenMesh::FaceHandle(int(corners.size()) - 1);
-    }
-    OpenMesh::FaceHandle add_face(OpenMesh::HalfedgeHandle) override { return OpenMesh::FaceHandle(); }
-    void reserve(unsigned int, unsigned int, unsigned int) override {}  // never by a header's word
-    size_t n_faces() const override { return corners.size(); }
-
-    void set_normal(OpenMesh::FaceHandle, const OpenMesh::Vec3f&) override {}
-    void set_normal(OpenMesh::FaceHandle, const OpenMesh::Vec3d&) override {}
-    void set_color(OpenMesh::FaceHandle, const OpenMesh::Vec3uc&) override {}
-    void set_color(OpenMesh::FaceHandle, const OpenMesh::Vec4uc&) override {}
-    void set_color(OpenMesh::FaceHandle, const OpenMesh::Vec3f&) override {}
-    void set_color(OpenMesh::FaceHandle, const OpenMesh::Vec4f&) override {}
-    void set_status(OpenMesh::FaceHandle, const OpenMesh::Attributes::StatusInfo&) override {}
-    void add_face_texcoords(OpenMesh::FaceHandle, OpenMesh::VertexHandle,
-                            const std::vector<OpenMesh::Vec2f>&) override {}
-    void add_face_texcoords(OpenMesh::FaceHandle, OpenMesh::VertexHandle,
-                            const std::vector<OpenMesh::Vec3f>&) override {}
-    void set_face_texindex(OpenMesh::FaceHandle, int) override {}
-};
 
 struct P2 {
     double u, v;
@@ -156,41 +108,14 @@ bool PrepTriangulate(const std::vector<float>& pos, const std::vector<uint32_t>&
 
 namespace {
 
-int ReadWithOpenMesh(const char* path, FaceImporter& imp, OpenMesh::IO::Options& opt, PrepError& err) {
-    static bool quiet = false;
-    if (!quiet) {
-        // the readers' own chatter ("ImporterT: ...") would only repeat what is reported
-        omerr().disable();
-        omlog().disable();
-        omout().disable();
-        quiet = true;
-    }
-    try {
-        if (!OpenMesh::IO::IOManager().read(path, imp, opt))
-            PREP_FAIL(err, "the reader refused the file (not a valid file of its kind)");
-    } catch (const std::bad_alloc&) {
-        PREP_FAIL(err, "memory ran out while reading (the file's counts are larger than it is)");
-    } catch (const std::exception& e) {
-        PREP_FAIL(err, "the reader failed: %s", e.what());
-    } catch (...) {
-        PREP_FAIL(err, "the reader failed");
-    }
-    return 0;
-}
-
 // Vertices and normals from the reader; fails for a non-finite coordinate.
-int TakeVertices(Poly& in, bool fileNormals, PrepMesh& mesh, PrepError& err) {
-    mesh.pos.reserve(3 * in.n_vertices());
-    for (auto v : in.vertices()) {
-        const auto p = in.point(v);
-        for (int i = 0; i < 3; ++i) {
-            if (!std::isfinite(p[i])) PREP_FAIL(err, "vertex %d has a non-finite coordinate", v.idx());
-            mesh.pos.push_back(float(p[i]));
-        }
-    }
-    if (!fileNormals) return 0;
-    for (auto v : in.vertices()) {
-        const auto nv = in.normal(v);
+int TakeVertices(const PrepRawMesh& raw, PrepMesh& mesh, PrepError& err) {
+    for (size_t i = 0; i < raw.pos.size(); ++i)
+        if (!std::isfinite(raw.pos[i])) PREP_FAIL(err, "vertex %zu has a non-finite coordinate", i / 3);
+    mesh.pos = raw.pos;
+    if (!raw.normals || raw.nrm.size() != raw.pos.size()) return 0;
+    for (size_t v = 0; v < raw.vertexCount(); ++v) {
+        const float* nv = &raw.nrm[3 * v];
         const double l = std::sqrt(double(nv[0]) * nv[0] + double(nv[1]) * nv[1] + double(nv[2]) * nv[2]);
         for (int i = 0; i < 3; ++i)
             mesh.nrm.push_back(l > 0 && std::isfinite(l) ? float(nv[i] / l) : (i == 2 ? 1.0f : 0.0f));
@@ -198,13 +123,14 @@ int TakeVertices(Poly& in, bool fileNormals, PrepMesh& mesh, PrepError& err) {
     return 0;
 }
 
-int TakeFaces(const FaceImporter& imp, PrepMesh& mesh, PrepReadStats& stats, PrepError& err) {
+int TakeFaces(const PrepRawMesh& raw, PrepMesh& mesh, PrepReadStats& stats, PrepError& err) {
     const int nv = mesh.vertexCount();
     std::vector<uint32_t> poly;
-    for (size_t f = 0; f < imp.corners.size(); ++f) {
+    size_t next = 0;
+    for (size_t f = 0; f < raw.corners.size(); ++f) {
         poly.clear();
-        for (uint32_t k = 0; k < imp.corners[f]; ++k) {
-            const int v = imp.vertexOf[size_t(imp.faceStart[f]) + k];
+        for (uint32_t k = 0; k < raw.corners[f]; ++k) {
+            const int v = raw.vertexOf[next++];
             if (v < 0 || v >= nv)
                 PREP_FAIL(err, "face %zu names vertex %d, which the file does not have (it has %d)", f, v, nv);
             if (poly.empty() || poly.back() != uint32_t(v)) poly.push_back(uint32_t(v));
@@ -236,21 +162,18 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     PrepMeshFacts facts;
     if (PrepCheckMeshHeader(path, facts, err)) return 1;
     stats.format = facts.formatName;
-    Poly in;
-    in.request_vertex_normals();
-    FaceImporter imp(in);
-    OpenMesh::IO::Options opt = OpenMesh::IO::Options::VertexNormal;
-    if (ReadWithOpenMesh(path, imp, opt, err)) {
+    PrepRawMesh raw;
+    if (PrepReadRaw(path, raw, err)) {
         // a reader that gives up at an early end says less than the check does
         PrepError early;
-        if (PrepCheckMeshBody(path, facts, in.n_vertices(), imp.corners, early)) err = early;
+        if (PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, early)) err = early;
         return 1;
     }
-    if (PrepCheckMeshBody(path, facts, in.n_vertices(), imp.corners, err)) return 1;
-    stats.vertices = long(in.n_vertices());
-    stats.faces = long(imp.corners.size());
-    stats.normals = opt.check(OpenMesh::IO::Options::VertexNormal);
-    if (TakeVertices(in, stats.normals, mesh, err) || TakeFaces(imp, mesh, stats, err)) return 1;
+    if (PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, err)) return 1;
+    stats.vertices = long(raw.vertexCount());
+    stats.faces = long(raw.corners.size());
+    stats.normals = raw.normals;
+    if (TakeVertices(raw, mesh, err) || TakeFaces(raw, mesh, stats, err)) return 1;
     if (mesh.tris.empty()) PREP_FAIL(err, "the file holds no triangles");
     return 0;
 }

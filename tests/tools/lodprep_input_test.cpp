@@ -284,6 +284,9 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
         {"scene.3ds", [&]() { return off; }, "unknown format"},
         {"points.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n"); }, "no triangles"},
         {"empty.off", []() { return std::string(); }, "empty"},
+        // OpenMesh's reader asserts on a face corner without a vertex number
+        {"asserts.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf /1 2 3\n"); },
+         "the reader crashed on the file"},
         {"wrong.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n"); },
          "names vertex 3, which the file does not have"},
     };
