@@ -34,6 +34,9 @@ static void Usage(FILE* f) {
                  "                  triangles)^GROWTH; costs are error^1/4 relative to the bounding\n"
                  "                  box; TOL < 0: take every collapse that fits (longest frames)\n"
                  "                  (default 0.25,0.004,0.5,0.12,0.1)\n"
+                 "  --frame-lead SHARE  a frame also closes as soon as more collapses cheaper than its next\n"
+                 "                  one wait than SHARE x (live triangles / 2): how far it may run ahead\n"
+                 "                  of the plain cost order; negative: no such limit (default 0.035)\n"
                  "  --no-frame-scheduling  plain quadric order (more frames; for comparison)\n"
                  "  --report        print figures measured on the written files after the summary\n"
                  "  --json          print the summary and the report as JSON (the summary lines go\n"
@@ -82,6 +85,15 @@ static int Run(int argc, char** argv) {
                 std::fprintf(stderr, "lodprep: --finest needs a number of triangles\n");
                 return 2;
             }
+        } else if (a == "--frame-lead") {
+            const char* text = value("--frame-lead");
+            char* end = nullptr;
+            const double lead = std::strtod(text, &end);
+            if (!*text || *end || !(lead < 1)) {
+                std::fprintf(stderr, "lodprep: --frame-lead needs a share below 1 (negative: off)\n");
+                return 2;
+            }
+            opt.frameLead = float(lead);
         } else if (a == "--no-frame-scheduling") {
             opt.frameScheduling = false;
         } else if (a == "--frame-close") {

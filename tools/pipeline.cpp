@@ -77,6 +77,7 @@ int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& 
     so.toleranceGrowth = opt.toleranceGrowth;
     so.frameMinShare = opt.frameMinShare;
     so.frameMinShareCoarse = opt.frameMinShareCoarse;
+    so.frameLead = opt.frameLead;
     if (PrepSimplify(res.mesh, res.weld, so, res.seq, err)) return 1;
     PrepAddVanishingCopies(res.mesh, res.weld, res.seq);
     if (PrepBuildSwpm(res.mesh, res.weld, res.seq, res.swpm, err)) return 1;

@@ -25,6 +25,7 @@ struct PrepOptions {
     float toleranceGrowth = PrepSimplifyOptions().toleranceGrowth;
     float frameMinShare = PrepSimplifyOptions().frameMinShare;
     float frameMinShareCoarse = PrepSimplifyOptions().frameMinShareCoarse;
+    float frameLead = PrepSimplifyOptions().frameLead;
 };
 
 // What a run read, repaired and fitted (the summary the tool prints).

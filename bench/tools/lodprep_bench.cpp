@@ -64,15 +64,17 @@ static void BM_PrepareAndWriteDefaultTank(benchmark::State& state) {
 BENCHMARK(BM_PrepareAndWriteDefaultTank)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The frame-closing trade-off: a few settings of the closing rule (tolerance,
-// slack, growth, minimum shares; see PrepSimplifyOptions), each with the
+// slack, growth, minimum shares, lead; see PrepSimplifyOptions), each with the
 // preparation time, frames, index ratio and the error at the four counts
 // relative to the reference simplifier (Hausdorff and RMS ratios).
-static const float kCloseSettings[][5] = {
-    {-1.0f, 0.0f, 0.5f, 0.12f, 0.1f},     // take every collapse that fits
-    {0.25f, 0.008f, 0.5f, 0.12f, 0.1f},   // loose
-    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f},   // the default
-    {0.25f, 0.004f, 0.5f, 0.15f, 0.15f},  // larger minimum frames
-    {0.25f, 0.002f, 0.5f, 0.12f, 0.1f},   // tight
+static const float kCloseSettings[][6] = {
+    {-1.0f, 0.0f, 0.5f, 0.12f, 0.1f, -1.0f},      // take every collapse that fits
+    {0.25f, 0.008f, 0.5f, 0.12f, 0.1f, 0.035f},   // loose
+    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, -1.0f},    // the default without the lead limit
+    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.035f},   // the default
+    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.06f},    // a longer lead
+    {0.25f, 0.004f, 0.5f, 0.15f, 0.15f, 0.035f},  // larger minimum frames
+    {0.25f, 0.002f, 0.5f, 0.12f, 0.1f, 0.035f},   // tight
 };
 static void BM_FrameClosingSettings(benchmark::State& state) {
     const float* c = kCloseSettings[state.range(0)];
@@ -86,6 +88,7 @@ static void BM_FrameClosingSettings(benchmark::State& state) {
     opt.toleranceGrowth = c[2];
     opt.frameMinShare = c[3];
     opt.frameMinShareCoarse = c[4];
+    opt.frameLead = c[5];
     PrepResult res;
     PrepError err;
     for (auto _ : state) {
@@ -97,7 +100,7 @@ static void BM_FrameClosingSettings(benchmark::State& state) {
         return;
     }
     char label[96];
-    std::snprintf(label, sizeof(label), "close=%g,%g,%g,%g,%g", c[0], c[1], c[2], c[3], c[4]);
+    std::snprintf(label, sizeof(label), "close=%g,%g,%g,%g,%g lead=%g", c[0], c[1], c[2], c[3], c[4], c[5]);
     state.SetLabel(label);
     state.counters["frames"] = rep.frames;
     state.counters["indexRatio"] = rep.indexRatio;
@@ -112,7 +115,7 @@ static void BM_FrameClosingSettings(benchmark::State& state) {
     for (const char* n : names) std::remove((std::string(dir) + "/" + n).c_str());
     rmdir(dir);
 }
-BENCHMARK(BM_FrameClosingSettings)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrameClosingSettings)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A rippled, lumpy ball of 100 170 triangles and 50 087 vertices, as a scan might be,
 // written as a binary PLY file.
