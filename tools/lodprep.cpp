@@ -1,11 +1,15 @@
 // lodprep: writes the model files of both programs from the default tank or
 // from a mesh file, and optionally reports how good they are.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "tools/report.h"
+#include "tools/run_summary.h"
 
 static void Usage(FILE* f) {
     std::fprintf(f,
@@ -13,10 +17,15 @@ static void Usage(FILE* f) {
                  "Writes t72_vb.txt, t72_s.txt, t72_e.txt (sliding-window mesh) and\n"
                  "t72d_vb.txt, t72d_dlod.txt, t72d_ds.txt (discrete levels).\n"
                  "\n"
-                 "  MESH            OBJ, OFF, PLY or STL triangle mesh (default: the built-in tank)\n"
-                 "  -o, --out DIR   output directory (default: current directory)\n"
+                 "  MESH            OBJ, OFF, PLY or STL mesh, text or binary (default: the built-in\n"
+                 "                  tank); polygons are cut into triangles, degenerate, zero-area and\n"
+                 "                  repeated triangles dropped, non-manifold edges and vertices kept\n"
+                 "                  apart (their borders locked)\n"
+                 "  -o, --out DIR   output directory, made when missing (default: current directory)\n"
                  "  --levels N      number of discrete levels, 6..10 (default 8)\n"
                  "  --base N        stop simplifying at N triangles (default 40)\n"
+                 "  --finest N      simplify the mesh to at most N triangles first (default: only as\n"
+                 "                  far as needed to fit 65535 vertices, the programs' 16-bit indices)\n"
                  "  --frame-close TOL[,SLACK[,GROWTH[,SHARE[,SHARE0]]]]  when a frame closes:\n"
                  "                  once it has removed its minimum share of triangles (SHARE at the\n"
                  "                  full mesh, going linearly to SHARE0 towards none), at the first\n"
@@ -25,12 +34,16 @@ static void Usage(FILE* f) {
                  "                  triangles)^GROWTH; costs are error^1/4 relative to the bounding\n"
                  "                  box; TOL < 0: take every collapse that fits (longest frames)\n"
                  "                  (default 0.25,0.004,0.5,0.12,0.1)\n"
+                 "  --frame-lead SHARE  a frame also closes as soon as more collapses cheaper than its next\n"
+                 "                  one wait than SHARE x (live triangles / 2): how far it may run ahead\n"
+                 "                  of the plain cost order; negative: no such limit (default 0.035)\n"
                  "  --no-frame-scheduling  plain quadric order (more frames; for comparison)\n"
                  "  --full-detail   write only t72_vb.txt, t72_s.txt, t72_e.txt of a model whose\n"
                  "                  windows all show the whole mesh (no level of detail), for\n"
                  "                  measuring what the level of detail saves\n"
-                 "  --report        print figures measured on the written files\n"
-                 "  --json          print the report as JSON\n"
+                 "  --report        print figures measured on the written files after the summary\n"
+                 "  --json          print the summary and the report as JSON (the summary lines go\n"
+                 "                  to standard error)\n"
                  "  -h, --help      this text\n");
 }
 
@@ -42,7 +55,8 @@ static bool ParseInt(const char* s, int& v) {
     return true;
 }
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     PrepOptions opt;
     bool report = false, json = false, fullDetail = false;
     for (int i = 1; i < argc; ++i) {
@@ -69,6 +83,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "lodprep: --base needs a number\n");
                 return 2;
             }
+        } else if (a == "--finest") {
+            if (!ParseInt(value("--finest"), opt.finest) || opt.finest == 0) {
+                std::fprintf(stderr, "lodprep: --finest needs a number of triangles\n");
+                return 2;
+            }
+        } else if (a == "--frame-lead") {
+            const char* text = value("--frame-lead");
+            char* end = nullptr;
+            const double lead = std::strtod(text, &end);
+            if (!*text || *end || !(lead < 1)) {
+                std::fprintf(stderr, "lodprep: --frame-lead needs a share below 1 (negative: off)\n");
+                return 2;
+            }
+            opt.frameLead = float(lead);
         } else if (a == "--no-frame-scheduling") {
             opt.frameScheduling = false;
         } else if (a == "--frame-close") {
@@ -123,13 +151,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lodprep: %s\n", err.text);
         return 1;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fputs(PrepFormatSummary(res, opt, seconds).c_str(), json ? stderr : stdout);
     if (report) {
         PrepReport rep;
         if (PrepMeasure(opt, res, rep, err)) {
             std::fprintf(stderr, "lodprep: report: %s\n", err.text);
             return 1;
         }
-        std::fputs(json ? PrepFormatJson(rep).c_str() : PrepFormatText(rep).c_str(), stdout);
+        const std::string text =
+            json ? PrepFormatJson(rep, PrepFormatSummaryJson(res, seconds, "  ")) : PrepFormatText(rep);
+        std::fputs(text.c_str(), stdout);
     }
     return 0;
+}
+
+// Whatever a library throws ends here as one message and status 1, never as an abort.
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "lodprep: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lodprep: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "lodprep: unexpected failure\n");
+    }
+    return 1;
 }

@@ -1,5 +1,6 @@
 #include "tools/pipeline.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,27 +11,69 @@
 
 #include <meshoptimizer.h>
 
+#include "lod/format/swpm_format.h"
 #include "tools/tank.h"
+
+namespace {
+
+// Makes `dir` and any missing folder above it.
+int MakeDirectories(const std::string& dir, PrepError& err) {
+    for (size_t p = 1; p <= dir.size(); ++p) {
+        if (p < dir.size() && dir[p] != '/') continue;
+        const std::string part = dir.substr(0, p);
+        struct stat st;
+        if (stat(part.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                PREP_FAIL(err, "cannot make the output folder: \"%s\" is not a folder", part.c_str());
+            continue;
+        }
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            PREP_FAIL(err, "cannot make the output folder \"%s\": %s", part.c_str(), std::strerror(errno));
+    }
+    return 0;
+}
+
+}  // namespace
 
 int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
     PrepMesh mesh;
+    PrepReadStats read;
     if (opt.input.empty()) {
         PrepBuildTank(mesh);
-    } else if (PrepReadMeshFile(opt.input.c_str(), mesh, err)) {
-        return 1;
+    } else if (PrepReadMeshFile(opt.input.c_str(), mesh, read, err)) {
+        const PrepError cause = err;
+        PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
     }
-    return PrepBuildFromMesh(opt, mesh, res, err);
+    if (PrepBuildFromMesh(opt, mesh, res, err)) {
+        if (opt.input.empty()) return 1;
+        const PrepError cause = err;
+        PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
+    }
+    res.summary.source = opt.input;
+    res.summary.read = read;
+    return 0;
 }
 
 int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err) {
     res = PrepResult();
     if (opt.levels < 6 || opt.levels > 10) PREP_FAIL(err, "--levels must be between 6 and 10 (got %d)", opt.levels);
+    if (opt.finest > 0 && opt.finest <= opt.baseTriangles)
+        PREP_FAIL(err, "--finest (%d) must be above --base (%d)", opt.finest, opt.baseTriangles);
+    PrepSummary& sum = res.summary;
     res.mesh = mesh;
+    sum.inputVertices = mesh.vertexCount();
+    sum.inputTriangles = mesh.triangleCount();
+    PrepRepairMesh(res.mesh, sum.repair);
+    if (res.mesh.tris.empty())
+        PREP_FAIL(err, "no triangle is left after dropping %d degenerate, %d zero-area and %d repeated ones",
+                  sum.repair.degenerate, sum.repair.zeroArea, sum.repair.duplicate);
     if (res.mesh.nrm.size() != res.mesh.pos.size()) PrepComputeNormals(res.mesh);
+    if (PrepFitMesh(res.mesh, opt.finest, sum.fit, err)) return 1;
     if (PrepWeldMesh(res.mesh, res.weld, err)) return 1;
     if (res.mesh.vertexCount() >= 65536)
         PREP_FAIL(err, "mesh has %d vertices (hard-edge copies included); at most 65535 fit 16-bit indices",
                   res.mesh.vertexCount());
+    for (char l : res.weld.locked) sum.lockedVertices += l ? 1 : 0;
     PrepSimplifyOptions so;
     so.targetTriangles = opt.baseTriangles;
     so.frameScheduling = opt.frameScheduling;
@@ -39,6 +82,7 @@ int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& 
     so.toleranceGrowth = opt.toleranceGrowth;
     so.frameMinShare = opt.frameMinShare;
     so.frameMinShareCoarse = opt.frameMinShareCoarse;
+    so.frameLead = opt.frameLead;
     if (PrepSimplify(res.mesh, res.weld, so, res.seq, err)) return 1;
     PrepAddVanishingCopies(res.mesh, res.weld, res.seq);
     if (PrepBuildSwpm(res.mesh, res.weld, res.seq, res.swpm, err)) return 1;
@@ -52,10 +96,11 @@ int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& 
 namespace {
 
 // Writes a file set under temporary names "<dir>/.tmp<pid>.<name>", then renames them all,
-// so that a failed run leaves no half-written set behind.
+// so that a failed run leaves no half-written set behind. The folder is made when missing.
 int WriteFileSet(const PrepOptions& opt, const char* const* names, int count,
                  const std::function<int(const std::string& tmpBase, PrepError& err)>& write, PrepError& err) {
     const std::string dir = opt.outDir.empty() ? std::string(".") : opt.outDir;
+    if (MakeDirectories(dir, err)) return 1;
     char tag[64];
     std::snprintf(tag, sizeof(tag), ".tmp%ld.", long(getpid()));
     auto cleanup = [&]() {
@@ -95,10 +140,12 @@ int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err) 
 
 int PrepBuildFullDetail(const PrepOptions& opt, PrepResult& res, PrepError& err) {
     res = PrepResult();
+    PrepReadStats read;
     if (opt.input.empty()) {
         PrepBuildTank(res.mesh);
-    } else if (PrepReadMeshFile(opt.input.c_str(), res.mesh, err)) {
-        return 1;
+    } else if (PrepReadMeshFile(opt.input.c_str(), res.mesh, read, err)) {
+        const PrepError cause = err;
+        PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
     }
     if (res.mesh.nrm.size() != res.mesh.pos.size()) PrepComputeNormals(res.mesh);
     if (PrepWeldMesh(res.mesh, res.weld, err)) return 1;
@@ -110,7 +157,7 @@ int PrepBuildFullDetail(const PrepOptions& opt, PrepResult& res, PrepError& err)
     // frame is the whole mesh.
     std::vector<unsigned> idx(res.mesh.tris.begin(), res.mesh.tris.end()), order(idx.size());
     meshopt_optimizeVertexCacheFifo(order.data(), idx.data(), idx.size(), size_t(res.mesh.vertexCount()), 36);
-    const size_t kStepTriangles = 170;  // the loader's limit for one step
+    const size_t kStepTriangles = SWPM_MAX_STEP_TRIANGLES;
     PrepSwFrame frame;
     for (size_t t = 0; t < order.size() / 3; t += kStepTriangles) {
         PrepSwStep st;

@@ -1,11 +1,15 @@
-// The whole preparation: input (default tank or a mesh file), welding,
-// simplification, both file sets. Files are written under temporary names in
-// the output directory and renamed once all six are complete.
+// The whole preparation: input (default tank or a mesh file), repair, fitting to 16-bit
+// indices, welding, simplification, both file sets. Files are written under temporary
+// names in the output directory (made when missing) and renamed once all six are
+// complete.
 #pragma once
 
 #include <string>
 
 #include "tools/dlod_write.h"
+#include "tools/mesh_fit.h"
+#include "tools/mesh_read.h"
+#include "tools/mesh_repair.h"
 #include "tools/swpm_write.h"
 
 struct PrepOptions {
@@ -13,6 +17,7 @@ struct PrepOptions {
     std::string outDir = ".";
     int levels = 8;          // discrete levels, 6 to 10
     int baseTriangles = 40;  // the decimation stops at or above this many triangles
+    int finest = 0;          // > 0: simplify the input to at most this many triangles first
     bool frameScheduling = true;
     // frame closing; see PrepSimplifyOptions
     float frameTolerance = PrepSimplifyOptions().frameTolerance;
@@ -20,6 +25,17 @@ struct PrepOptions {
     float toleranceGrowth = PrepSimplifyOptions().toleranceGrowth;
     float frameMinShare = PrepSimplifyOptions().frameMinShare;
     float frameMinShareCoarse = PrepSimplifyOptions().frameMinShareCoarse;
+    float frameLead = PrepSimplifyOptions().frameLead;
+};
+
+// What a run read, repaired and fitted (the summary the tool prints).
+struct PrepSummary {
+    std::string source;                         // the mesh file; empty for the default tank
+    PrepReadStats read;                         // only for a mesh file
+    int inputVertices = 0, inputTriangles = 0;  // handed to the preparation (after triangulation)
+    PrepRepairStats repair;
+    PrepFitStats fit;
+    int lockedVertices = 0;
 };
 
 struct PrepResult {
@@ -28,9 +44,11 @@ struct PrepResult {
     PrepSequence seq;  // final collapse order
     PrepSwpm swpm;
     PrepDlod dlod;
+    PrepSummary summary;
 };
 
-// Builds everything in memory (no files).
+// Builds everything in memory (no files). A failure's text begins with the mesh file's
+// name in quotes when there is one.
 int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err);
 // The same from a mesh already in memory (opt.input is not read).
 int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err);

@@ -295,9 +295,10 @@ std::string PrepFormatText(const PrepReport& r) {
     return s;
 }
 
-std::string PrepFormatJson(const PrepReport& r) {
+std::string PrepFormatJson(const PrepReport& r, const std::string& prepare) {
     char buf[512];
     std::string s = "{\n";
+    if (!prepare.empty()) s += "  \"prepare\": " + prepare + ",\n";
     auto line = [&](const char* fmt, auto... a) {
         std::snprintf(buf, sizeof(buf), fmt, a...);
         s += buf;

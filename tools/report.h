@@ -34,7 +34,8 @@ struct PrepReport {
 // Measures `res`, whose files were written to opt.outDir.
 int PrepMeasure(const PrepOptions& opt, const PrepResult& res, PrepReport& rep, PrepError& err);
 std::string PrepFormatText(const PrepReport& rep);
-std::string PrepFormatJson(const PrepReport& rep);
+// `prepare`, when given, is a JSON object added as the member "prepare".
+std::string PrepFormatJson(const PrepReport& rep, const std::string& prepare = std::string());
 
 // Symmetric surface distance between two triangle sets over shared-format
 // positions (3 floats per vertex).

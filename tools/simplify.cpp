@@ -196,13 +196,40 @@ private:
     const PrepSimplifyOptions* opt_ = nullptr;
 };
 
+// Costs of the candidates waiting for the next frame, counted in bins (zero, then
+// logarithmic from 1e-8 up), so that the number cheaper than a cost is quick to find.
+class WaitingCosts {
+public:
+    WaitingCosts() : m_tree(BINS + 1, 0) {}
+    void add(float cost) {
+        for (int i = Bin(cost) + 1; i <= BINS; i += i & -i) m_tree[i]++;
+    }
+    // candidates in bins below the cost's own
+    int below(float cost) const {
+        int n = 0;
+        for (int i = Bin(cost); i > 0; i -= i & -i) n += m_tree[i];
+        return n;
+    }
+    void clear() { std::fill(m_tree.begin(), m_tree.end(), 0); }
+
+private:
+    static constexpr int BINS = 4096;
+    static int Bin(float cost) {
+        if (!(cost > 0)) return 0;
+        const double x = (std::log10(double(cost)) + 8.0) / 8.3;
+        return std::max(1, std::min(BINS - 1, 1 + int(x * (BINS - 2))));
+    }
+    std::vector<int> m_tree;  // Fenwick tree over the bins
+};
+
 // Greedy decimation by cost with frame scheduling. Candidates (each vertex
 // with its cheapest legal collapse) are taken cheapest first. A candidate
 // whose triangles the current frame already touched waits for the next
 // frame. The frame closes once the cheapest candidate that could still join
 // it costs noticeably more than the cheapest one waiting (the tolerance grows
 // as the mesh gets coarser), but not before it has removed a minimum share
-// of the frame's starting triangles.
+// of the frame's starting triangles; and at once when it runs ahead of the cost
+// order (see PrepSimplifyOptions::frameLead).
 class FrameDecimater : public OpenMesh::Decimater::BaseDecimaterT<WMesh> {
 public:
     typedef OpenMesh::Decimater::BaseDecimaterT<WMesh> Base;
@@ -222,7 +249,9 @@ public:
         float waitMin = -1.0f;  // cheapest cost among the waiting candidates
         double minShare = opt.frameMinShare;
         std::vector<int> waiting;
+        WaitingCosts cheaper;
         auto closeFrame = [&]() {
+            cheaper.clear();
             prep.nextFrame();
             for (int w : waiting) {
                 waiting_[w] = 0;
@@ -256,8 +285,18 @@ public:
                 if (!waiting_[v.idx()]) {
                     waiting_[v.idx()] = 1;
                     waiting.push_back(v.idx());
+                    cheaper.add(top.first);
                 }
                 if (waitMin < 0 || top.first < waitMin) waitMin = top.first;
+                continue;
+            }
+            // A frame must not run ahead of the cost order: once more collapses cheaper than
+            // this one wait for the next frame than a share of the live triangles stands for,
+            // it closes, whatever its share so far (free collapses on flat panels otherwise
+            // let dearer ones in, which the cost order would take much later).
+            if (opt.frameScheduling && opt.frameTolerance >= 0 && opt.frameLead >= 0 && frameStart > faces &&
+                double(cheaper.below(top.first)) > opt.frameLead * double(faces) / 2) {
+                closeFrame();
                 continue;
             }
             if (opt.frameScheduling && opt.frameTolerance >= 0 && waitMin >= 0 &&
@@ -348,6 +387,10 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
         if (!f.is_valid() || f.idx() != t)
             PREP_FAIL(err, "triangle %d makes the welded surface non-manifold; cannot simplify", t);
     }
+    // a vertex that shares its position with another fan keeps its place: its border
+    // must stay where the other fan's border is
+    for (int v = 0; v < weld.count; ++v)
+        if (v < int(weld.locked.size()) && weld.locked[v]) m.status(WMesh::VertexHandle(v)).set_locked(true);
     m.update_face_normals();
     seq.startTriangles = nt;
     size_t collapses = 0;
@@ -365,8 +408,17 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
     int liveFaces = 0;
     for (auto f : m.faces())
         if (!m.status(f).deleted()) ++liveFaces;
-    if (collapses == 0 || seq.groups.empty())
+    if (collapses == 0 || seq.groups.empty()) {
+        int locked = 0;
+        for (char l : weld.locked) locked += l ? 1 : 0;
+        if (locked > 0)
+            PREP_FAIL(err,
+                      "the decimation cannot proceed: no edge of the %d-triangle mesh can be collapsed (%d of its %d "
+                      "vertices are locked where the surface is kept apart, as on a sheet whose two sides share "
+                      "their vertices)",
+                      nt, locked, weld.count);
         PREP_FAIL(err, "the decimation cannot proceed: no edge of the %d-triangle mesh can be collapsed", nt);
+    }
     if (collapses != seq.groups.size())
         PREP_FAIL(err, "the decimater reported %zu collapses but %zu were recorded", collapses, seq.groups.size());
     seq.baseTriangles = liveFaces;

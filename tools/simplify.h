@@ -19,32 +19,37 @@
 // One collapse of a welded vertex onto a neighbour, with the copy pairs
 // (removed copy, kept copy) it stands for, ordered by removed copy.
 struct PrepCollapseGroup {
-  int weldFrom = -1, weldTo = -1;
-  std::vector<std::pair<int, int>> copies;
+    int weldFrom = -1, weldTo = -1;
+    std::vector<std::pair<int, int>> copies;
 };
 
 struct PrepSequence {
-  std::vector<PrepCollapseGroup> groups;
-  int startTriangles = 0;
-  int baseTriangles = 0;
+    std::vector<PrepCollapseGroup> groups;
+    int startTriangles = 0;
+    int baseTriangles = 0;
 };
 
 struct PrepSimplifyOptions {
-  int targetTriangles = 40;         // stop at this many live triangles (or when nothing is legal)
-  float maxNormalDeviation = 80.0f;  // degrees a face normal may turn in one collapse
-  bool frameScheduling = true;       // defer collapses that cannot join the current frame
-  // Frame closing (see FrameDecimater in simplify.cpp): with w the cost of
-  // the cheapest collapse waiting for the next frame and c = (start
-  // triangles / live triangles)^toleranceGrowth, the frame closes when the
-  // cheapest collapse that could join it costs more than
-  // w * (1 + frameTolerance * c) + frameSlack * c, once it has removed
-  // a minimum share of its starting triangles. Costs are error^(1/4) relative
-  // to the bounding box. A negative tolerance never closes a frame early.
-  float frameTolerance = 0.25f;
-  float frameSlack = 0.004f;
-  float toleranceGrowth = 0.5f;
-  float frameMinShare = 0.12f;        // at the full mesh
-  float frameMinShareCoarse = 0.1f;   // towards no triangles (linear in between)
+    int targetTriangles = 40;          // stop at this many live triangles (or when nothing is legal)
+    float maxNormalDeviation = 80.0f;  // degrees a face normal may turn in one collapse
+    bool frameScheduling = true;       // defer collapses that cannot join the current frame
+    // Frame closing (see FrameDecimater in simplify.cpp): with w the cost of
+    // the cheapest collapse waiting for the next frame and c = (start
+    // triangles / live triangles)^toleranceGrowth, the frame closes when the
+    // cheapest collapse that could join it costs more than
+    // w * (1 + frameTolerance * c) + frameSlack * c, once it has removed
+    // a minimum share of its starting triangles. Costs are error^(1/4) relative
+    // to the bounding box. A negative tolerance never closes a frame early (nor
+    // does frameLead then).
+    float frameTolerance = 0.25f;
+    float frameSlack = 0.004f;
+    float toleranceGrowth = 0.5f;
+    float frameMinShare = 0.12f;       // at the full mesh
+    float frameMinShareCoarse = 0.1f;  // towards no triangles (linear in between)
+    // A frame also closes as soon as more collapses cheaper than the next one it could
+    // take wait for the next frame than frameLead x (live triangles / 2): it may not run
+    // further ahead of the plain cost order than that share of the mesh. Negative: off.
+    float frameLead = 0.035f;
 };
 
 int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyOptions& opt, PrepSequence& seq,
@@ -54,19 +59,19 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
 // number while alive; a changed triangle dies and its new version gets a
 // fresh number at the end.
 struct PrepReplay {
-  std::vector<std::array<uint32_t, 3>> tri;
-  std::vector<char> alive;
-  std::vector<std::vector<int>> weldTris;  // per welded vertex, triangle numbers (dead ones included)
-  const PrepWeld* weld = nullptr;
-  int liveCount = 0;
+    std::vector<std::array<uint32_t, 3>> tri;
+    std::vector<char> alive;
+    std::vector<std::vector<int>> weldTris;  // per welded vertex, triangle numbers (dead ones included)
+    const PrepWeld* weld = nullptr;
+    int liveCount = 0;
 
-  void init(const PrepMesh& mesh, const PrepWeld& w);
-  // Live triangles that the group touches (they all hold weldFrom), ascending.
-  void affected(const PrepCollapseGroup& g, std::vector<int>& out) const;
-  // Applies the group: `touched` receives the triangles that leave (removed
-  // or changed), `created` the numbers of the new versions (same order as
-  // the changed ones among `touched`). Either may be null.
-  void apply(const PrepCollapseGroup& g, std::vector<int>* touched, std::vector<int>* created);
-  // Live triangles in number order.
-  std::vector<int> live() const;
+    void init(const PrepMesh& mesh, const PrepWeld& w);
+    // Live triangles that the group touches (they all hold weldFrom), ascending.
+    void affected(const PrepCollapseGroup& g, std::vector<int>& out) const;
+    // Applies the group: `touched` receives the triangles that leave (removed
+    // or changed), `created` the numbers of the new versions (same order as
+    // the changed ones among `touched`). Either may be null.
+    void apply(const PrepCollapseGroup& g, std::vector<int>* touched, std::vector<int>* created);
+    // Live triangles in number order.
+    std::vector<int> live() const;
 };

@@ -387,7 +387,7 @@ TEST(BadInput, FailsWithAMessage) {
         const char* expect;
     } cases[] = {
         {"missing.off", nullptr, "cannot open"},
-        {"quad.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", "not a triangle mesh"},
+        {"short.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n", "truncated"},
         {"garbage.obj", "this is not a mesh\n", "no triangles"},
         {"one.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "cannot proceed"},
     };
@@ -420,9 +420,15 @@ TEST(CommandLine, HelpBadInputAndNoHalfWrittenSet) {
     EXPECT_NE(rc, 0);
     EXPECT_NE(Slurp(dir + "/err.txt").find("lodprep: "), std::string::npos);
     for (const char* n : kFiles) EXPECT_FALSE(Exists(dir + "/" + n)) << n;
-    // an output directory that does not exist: no file anywhere, non-zero status
-    rc = std::system((std::string(LODPREP_EXE) + " --out " + dir + "/nowhere 2> /dev/null").c_str());
-    EXPECT_NE(rc, 0);
+    // an output directory that does not exist is made, with the folder above it
+    rc = std::system((std::string(LODPREP_EXE) + " --out " + dir + "/new/out > /dev/null").c_str());
+    EXPECT_EQ(rc, 0);
+    for (const char* n : kFiles) {
+        EXPECT_TRUE(Exists(dir + "/new/out/" + n)) << n;
+        std::remove((dir + "/new/out/" + n).c_str());
+    }
+    rmdir((dir + "/new/out").c_str());
+    rmdir((dir + "/new").c_str());
     std::remove(quad.c_str());
     std::remove((dir + "/err.txt").c_str());
     rmdir(dir.c_str());

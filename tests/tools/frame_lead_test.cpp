@@ -1,0 +1,58 @@
+// The lead limit on frames: with it, the window at half the triangles holds only
+// collapses near the front of the cost order (free ones on flat panels first, as a
+// simplifier without frames takes them), so its distance from the original surface is
+// a fraction of what frames that fill up with dearer collapses give; the price is more
+// frames. Both file sets replay (the default's in full in DefaultTank).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/tools/mesh_files.h"
+#include "tools/readback.h"
+#include "tools/report.h"
+
+namespace {
+
+struct Half {
+    int frames = 0;
+    double hausdorff = 0, rms = 0;
+};
+
+Half HalfWindowError(float lead, const std::string& dir) {
+    Half h;
+    PrepOptions opt;
+    opt.outDir = dir;
+    opt.frameLead = lead;
+    PrepResult res;
+    PrepError err;
+    EXPECT_EQ(PrepBuild(opt, res, err), 0) << err.text;
+    EXPECT_EQ(PrepWriteAll(opt, res, err), 0) << err.text;
+    PrepSwLoaded sw;
+    EXPECT_EQ(PrepReadSwpm(dir, "t72_", sw, err), 0) << err.text;
+    if (sw.records.empty()) return h;
+    h.frames = sw.frames;
+    const int half = sw.records.front().count / 3 / 2;
+    size_t best = 0;
+    for (size_t k = 0; k < sw.records.size(); ++k)
+        if (std::abs(sw.records[k].count / 3 - half) < std::abs(sw.records[best].count / 3 - half)) best = k;
+    auto flat = [&](const PrepSwRecord& r) {
+        return std::vector<uint32_t>(sw.indices.begin() + r.start, sw.indices.begin() + r.start + r.count);
+    };
+    std::vector<float> pos;
+    for (int v = 0; v < sw.vertexCount; ++v) pos.insert(pos.end(), &sw.vertices[6 * v], &sw.vertices[6 * v] + 3);
+    PrepSurfaceError(pos, flat(sw.records.front()), pos, flat(sw.records[best]), 20000, h.hausdorff, h.rms);
+    return h;
+}
+
+TEST(FrameLead, KeepsTheHalfMeshNearTheFrontOfTheCostOrder) {
+    const std::string dir = meshfiles::TempDir("lead");
+    const Half off = HalfWindowError(-1.0f, dir);
+    meshfiles::ExpectModelFilesReplay(dir, 13);
+    const Half on = HalfWindowError(PrepOptions().frameLead, dir);
+    EXPECT_GT(on.frames, off.frames);
+    EXPECT_LT(on.hausdorff, 0.5 * off.hausdorff) << on.hausdorff << " vs " << off.hausdorff;
+    EXPECT_LT(on.rms, 0.5 * off.rms) << on.rms << " vs " << off.rms;
+    meshfiles::RemoveModelFiles(dir);
+    rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// lodprep on meshes as people have them: polygons, non-manifold edges and vertices,
+// T-junctions, degenerate and repeated triangles, loose parts, more vertices than 16-bit
+// indices hold, in each of the four formats. Every mesh goes through the program, and
+// its files are then loaded by the programs' own reader and replayed window by window
+// and level by level. Bad files end with one message and status 1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "tests/tools/mesh_files.h"
+#include "tools/mesh_fit.h"
+
+namespace {
+
+using namespace meshfiles;
+
+// Box with a fin along one of its edges: that edge is shared by three triangles.
+Mesh BoxWithFin() {
+    Mesh m = TriBox(6);
+    std::vector<uint32_t> edge;
+    for (uint32_t i = 0; i < m.v.size(); ++i)
+        if (m.v[i][1] == 1.0f && m.v[i][2] == 1.0f) edge.push_back(i);
+    std::sort(edge.begin(), edge.end(), [&](uint32_t a, uint32_t b) { return m.v[a][0] < m.v[b][0]; });
+    std::vector<uint32_t> top;
+    for (uint32_t i : edge) {
+        top.push_back(uint32_t(m.v.size()));
+        m.v.push_back({m.v[i][0], 1.5f, 1.5f});
+    }
+    for (size_t k = 0; k + 1 < edge.size(); ++k) {
+        m.f.push_back({edge[k], edge[k + 1], top[k + 1]});
+        m.f.push_back({edge[k], top[k + 1], top[k]});
+    }
+    return m;
+}
+
+// Two closed cones whose tips are one vertex of the file.
+Mesh BowTie() {
+    Mesh m = Cone(24, 1.0f, 0.7f), lower = Cone(24, -1.0f, 0.7f);
+    const uint32_t base = uint32_t(m.v.size());
+    m.add(lower);
+    for (size_t f = m.f.size() - lower.f.size(); f < m.f.size(); ++f)
+        for (uint32_t& i : m.f[f])
+            if (i == base) i = 0;  // the lower tip is the upper one
+    return m;
+}
+
+// A fine grid beside a coarse one: the fine side's border points lie on the coarse
+// side's edges (T-junctions), every second one at a coarse corner.
+Mesh TJunction() {
+    Mesh m = Grid(8, 0, 0, 1);
+    m.add(Grid(4, 1, 0, 1));
+    return m;
+}
+
+// A closed box with a zero-area triangle, a repeated one, one whose corners are three
+// vertices of which two share a position, and one turned over (its three edges each
+// run the same way as a neighbour's).
+Mesh Messy() {
+    Mesh m = TriBox(6);
+    std::vector<uint32_t> line;
+    for (uint32_t i = 0; i < m.v.size(); ++i)
+        if (m.v[i][1] == -1.0f && m.v[i][2] == -1.0f) line.push_back(i);
+    std::sort(line.begin(), line.end(), [&](uint32_t a, uint32_t b) { return m.v[a][0] < m.v[b][0]; });
+    m.f.push_back({line[0], line[1], line[2]});
+    m.f.push_back(m.f[5]);
+    m.v.push_back(m.v[m.f[7][0]]);
+    m.f.push_back({m.f[7][0], uint32_t(m.v.size() - 1), m.f[7][2]});
+    std::swap(m.f[20][1], m.f[20][2]);  // one triangle turned over
+    return m;
+}
+
+Mesh TwoParts() {
+    Mesh m = QuadBox(5);
+    m.add(QuadBox(4, {4, 0, 0}));
+    return m;
+}
+
+// A prism on an L-shaped floor plan: walls of quads, and the two caps one concave
+// polygon each with every wall corner on its outline.
+Mesh LPrism(int n) {
+    const float plan[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    std::vector<std::array<float, 2>> outline;
+    for (int s = 0; s < 6; ++s)
+        for (int i = 0; i < n; ++i) {
+            const float t = float(i) / float(n);
+            const float* a = plan[s];
+            const float* b = plan[(s + 1) % 6];
+            outline.push_back({a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t});
+        }
+    Mesh m;
+    const uint32_t ring = uint32_t(outline.size());
+    for (int layer = 0; layer <= n; ++layer)
+        for (const auto& p : outline) m.v.push_back({p[0], p[1], float(layer) / float(n)});
+    for (uint32_t layer = 0; layer < uint32_t(n); ++layer)
+        for (uint32_t i = 0; i < ring; ++i) {
+            const uint32_t a = layer * ring + i, b = layer * ring + (i + 1) % ring;
+            m.f.push_back({a, b, b + ring, a + ring});
+        }
+    std::vector<uint32_t> top, bottom;
+    for (uint32_t i = 0; i < ring; ++i) {
+        top.push_back(uint32_t(n) * ring + i);
+        bottom.push_back(ring - 1 - i);
+    }
+    m.f.push_back(top);
+    m.f.push_back(bottom);
+    return m;
+}
+
+struct GoodCase {
+    const char* file;  // its ending picks the format
+    std::function<Mesh()> make;
+    std::function<void(const std::string&, const Mesh&)> write;
+    std::vector<const char*> summary;  // texts the summary must hold
+};
+
+void WritePlyText(const std::string& p, const Mesh& m) { WritePly(p, m, false); }
+void WritePlyBinary(const std::string& p, const Mesh& m) { WritePly(p, m, true); }
+
+class LodprepInput : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = TempDir("in"); }
+    void TearDown() override {
+        for (const std::string& d : made_) {
+            RemoveModelFiles(d);
+            rmdir(d.c_str());
+        }
+        for (const std::string& f : files_) std::remove(f.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string file(const char* name) {
+        files_.push_back(dir_ + "/" + name);
+        return files_.back();
+    }
+    std::string out(const std::string& name) {
+        made_.push_back(dir_ + "/out_" + name);
+        return made_.back();
+    }
+    std::string dir_;
+    std::vector<std::string> files_, made_;
+};
+
+TEST_F(LodprepInput, OrdinaryMeshesArePreparedAndEveryWindowAndLevelReplays) {
+    const GoodCase cases[] = {
+        {"quads.off",
+         [] { return QuadBox(6); },
+         WriteOff,
+         {"(OFF): 218 vertices, 216 faces, 1 part", "216 polygons cut into 432 triangles"}},
+        {"quads.obj",
+         [] { return QuadBox(6); },
+         WriteObj,
+         {"(OBJ): 218 vertices, 216 faces", "216 polygons cut into 432 triangles"}},
+        {"quads.ply", [] { return QuadBox(6); }, WritePlyText, {"(PLY): 218 vertices, 216 faces", "216 polygons"}},
+        {"quads_binary.ply", [] { return QuadBox(6); }, WritePlyBinary, {"(PLY): 218 vertices", "216 polygons"}},
+        {"quads.stl", [] { return QuadBox(6); }, WriteStl, {"(STL): 218 vertices, 432 faces", "repaired  nothing"}},
+        {"lprism.obj", [] { return LPrism(4); }, WriteObj, {"2 not convex, by ear clipping"}},
+        {"bowtie.off", BowTie, WriteOff, {"1 split vertex", "1 vertex copy added", "2 vertices locked"}},
+        {"fin.off", BoxWithFin, WriteOff, {"6 non-manifold edges", "7 split vertices"}},
+        {"tjunction.obj", TJunction, WriteObj, {"5 split vertices"}},
+        {"messy.off",
+         Messy,
+         WriteOff,
+         {"1 degenerate", "1 zero-area", "1 duplicate triangles", "3 non-manifold edges"}},
+        {"twoparts.obj", TwoParts, WriteObj, {"2 parts"}},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = file(c.file), outDir = out(c.file);
+        c.write(path, c.make());
+        const RunResult r = RunLodprep("--out " + outDir + " " + path, dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("read      \"" + path + "\""), std::string::npos) << r.out;
+        for (const char* s : c.summary) EXPECT_NE(r.out.find(s), std::string::npos) << s << " in\n" << r.out;
+        EXPECT_NE(r.out.find("8 levels"), std::string::npos) << r.out;
+        ExpectModelFilesReplay(outDir);
+    }
+}
+
+PrepMesh ToPrepMesh(const Mesh& m) {
+    PrepMesh p;
+    for (const P3& v : m.v) p.pos.insert(p.pos.end(), v.begin(), v.end());
+    for (const auto& f : m.f)
+        for (size_t i = 1; i + 1 < f.size(); ++i) p.tris.insert(p.tris.end(), {f[0], f[i], f[i + 1]});
+    return p;
+}
+
+// 68042 vertices, 136080 triangles: more than 16-bit indices hold.
+Mesh OverTheLimit() { return Sphere(190, 360, 1.0f); }
+
+TEST(MeshFit, SimplifiesOnlyAsFarAsTheVerticesNeed) {
+    PrepMesh m = ToPrepMesh(OverTheLimit());
+    PrepFitStats st;
+    PrepError err;
+    ASSERT_EQ(PrepFitMesh(m, 0, st, err), 0) << err.text;
+    EXPECT_TRUE(st.simplified);
+    EXPECT_EQ(st.fromVertices, 68042);
+    EXPECT_EQ(st.fromTriangles, 136080);
+    EXPECT_EQ(st.toVertices, m.vertexCount());
+    EXPECT_EQ(st.toTriangles, m.triangleCount());
+    EXPECT_LE(m.vertexCount(), PREP_MAX_VERTICES);
+    EXPECT_GT(m.vertexCount(), 60000);
+    for (uint32_t v : m.tris) ASSERT_LT(v, uint32_t(m.vertexCount()));
+    // a mesh that fits is left as it is
+    PrepMesh small = ToPrepMesh(Sphere(40, 60, 1.0f)), copy = small;
+    ASSERT_EQ(PrepFitMesh(small, 0, st, err), 0);
+    EXPECT_FALSE(st.simplified);
+    EXPECT_EQ(small.tris, copy.tris);
+    EXPECT_EQ(small.pos, copy.pos);
+}
+
+TEST_F(LodprepInput, OverTheVertexLimitIsSimplifiedFirst) {
+    const std::string path = file("big.ply"), outDir = out("big");
+    WritePly(path, OverTheLimit(), true);
+    // a finest count keeps the run short; how far the fitting goes on its own is
+    // MeshFit's test
+    const RunResult r = RunLodprep("--finest 20000 --out " + outDir + " " + path, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int from = 0, to = 0, fromTris = 0, toTris = 0;
+    const size_t at = r.out.find("simplified first from ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "simplified first from %d to %d vertices (%d to %d triangles)", &from,
+                          &to, &fromTris, &toTris),
+              4);
+    EXPECT_EQ(from, 68042);
+    EXPECT_EQ(fromTris, 136080);
+    EXPECT_LE(to, 65535);
+    EXPECT_LE(toTris, 20000);
+    EXPECT_GT(toTris, 18000);
+    EXPECT_NE(r.out.find("to fit 16-bit indices"), std::string::npos);
+    ExpectModelFilesReplay(outDir, 61);  // every window counted, every 61st compared in full
+}
+
+TEST_F(LodprepInput, FinestTriangleCountCanBeChosen) {
+    const std::string path = file("fine.off"), outDir = out("fine");
+    WriteOff(path, QuadBox(12));  // 1728 triangles
+    const RunResult r = RunLodprep("--finest 600 --out " + outDir + " " + path, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("to the finest count asked for"), std::string::npos) << r.out;
+    int vertices = 0, finest = 0, coarsest = 0;
+    const size_t at = r.out.find("wrote ");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find(": ", at), ": %d vertices, %d to %d triangles", &vertices, &finest,
+                          &coarsest),
+              3);
+    EXPECT_LE(finest, 600);
+    EXPECT_GT(finest, 500);
+    ExpectModelFilesReplay(outDir);
+    // a finest count at or below the base count is refused
+    EXPECT_EQ(RunLodprep("--finest 40 --out " + outDir + " " + path, dir_).status, 1);
+}
+
+struct BadCase {
+    const char* file;
+    std::function<std::string()> content;
+    const char* cause;
+};
+
+TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
+    auto make = [&](const char* name, const Mesh& m, void (*write)(const std::string&, const Mesh&)) {
+        const std::string p = file(name);
+        write(p, m);
+        return Slurp(p);
+    };
+    const std::string off = make("good.off", QuadBox(6), WriteOff), stl = make("good.stl", QuadBox(6), WriteStl);
+    const std::string ply = make("good.ply", QuadBox(6), WritePlyBinary);
+    auto cut = [](const std::string& s, double share) { return s.substr(0, size_t(double(s.size()) * share)); };
+    const BadCase cases[] = {
+        {"in_vertices.off", [&]() { return cut(off, 0.4); }, "truncated"},
+        {"in_faces.off", [&]() { return cut(off, 0.97); }, "truncated"},
+        {"cut.stl", [&]() { return cut(stl, 0.9); }, "truncated or damaged"},
+        {"cut.ply", [&]() { return cut(ply, 0.95); }, "truncated"},
+        {"absurd.off", []() { return std::string("OFF\n353535235358 1 0\n0 0 0\n3 0 0 0\n"); },
+         "announces 353535235358 vertices"},
+        {"absurd.ply",
+         []() {
+             return std::string(
+                 "ply\nformat ascii 1.0\nelement vertex 3000000000\nproperty float x\nproperty float y\n"
+                 "property float z\nend_header\n0 0 0\n");
+         },
+         "announces 3000000000 of element \"vertex\""},
+        {"scene.3ds", [&]() { return off; }, "unknown format"},
+        {"points.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n"); }, "no triangles"},
+        {"empty.off", []() { return std::string(); }, "empty"},
+        // OpenMesh's reader asserts on a face corner without a vertex number
+        {"asserts.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf /1 2 3\n"); },
+         "the reader crashed on the file"},
+        {"wrong.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n"); },
+         "names vertex 3, which the file does not have"},
+    };
+    const std::string outDir = out("bad");
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = file(c.file);
+        {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            const std::string bytes = c.content();
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        const RunResult r = RunLodprep("--out " + outDir + " " + path, dir_);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("lodprep: \"" + path + "\": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists(outDir + "/t72_vb.txt"));
+    }
+    // the file that was cut is fine as a whole
+    const std::string whole = file("whole.off");
+    std::FILE* f = std::fopen(whole.c_str(), "wb");
+    std::fwrite(off.data(), 1, off.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(RunLodprep("--out " + outDir + " " + whole, dir_).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// The few lines the tool prints on every run: what was read, what was repaired, what
+// was written, and how long it took; also as a JSON object for --json.
+#pragma once
+
+#include <string>
+
+#include "tools/pipeline.h"
+
+std::string PrepFormatSummary(const PrepResult& res, const PrepOptions& opt, double seconds);
+// One JSON object (no trailing comma or line end).
+std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const char* indent);
