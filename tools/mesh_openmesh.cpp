@@ -1,6 +1,8 @@
 #include "tools/mesh_openmesh.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <OpenMesh/Core/IO/IOManager.hh>
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -98,7 +101,8 @@ private:
     Poly& m_mesh;
 };
 
-int ReadWithOpenMesh(const char* path, CFaceImporter& imp, OpenMesh::IO::Options& opt, PrepError& err) {
+int ReadWithOpenMesh(const char* path, CFaceImporter& imp, OpenMesh::IO::Options& opt, bool& outOfMemory,
+                     PrepError& err) {
     static bool quiet = false;
     if (!quiet) {
         // the readers' own chatter ("ImporterT: ...") would only repeat what is reported
@@ -111,6 +115,7 @@ int ReadWithOpenMesh(const char* path, CFaceImporter& imp, OpenMesh::IO::Options
         if (!OpenMesh::IO::IOManager().read(path, imp, opt))
             PREP_FAIL(err, "the reader refused the file (not a valid file of its kind)");
     } catch (const std::bad_alloc&) {
+        outOfMemory = true;
         PREP_FAIL(err, "memory ran out while reading (the file's counts are larger than it is)");
     } catch (const std::exception& e) {
         PREP_FAIL(err, "the reader failed: %s", e.what());
@@ -126,7 +131,7 @@ int ReadHere(const char* path, PrepRawMesh& raw, PrepError& err) {
     in.request_vertex_normals();
     CFaceImporter imp(in);
     OpenMesh::IO::Options opt = OpenMesh::IO::Options::VertexNormal;
-    const int result = ReadWithOpenMesh(path, imp, opt, err);
+    const int result = ReadWithOpenMesh(path, imp, opt, raw.outOfMemory, err);
     raw.normals = opt.check(OpenMesh::IO::Options::VertexNormal);
     raw.pos.reserve(3 * in.n_vertices());
     for (auto v : in.vertices())
@@ -166,7 +171,7 @@ std::string Pack(int result, const PrepError& err, const PrepRawMesh& raw) {
     const int32_t r = result;
     out.append(reinterpret_cast<const char*>(&r), 4);
     out.append(err.text, sizeof(err.text));
-    out.push_back(raw.normals ? 1 : 0);
+    out.push_back(char((raw.normals ? 1 : 0) | (raw.outOfMemory ? 2 : 0)));
     Put(out, raw.pos);
     Put(out, raw.nrm);
     Put(out, raw.corners);
@@ -181,7 +186,8 @@ bool Unpack(const std::string& in, int& result, PrepError& err, PrepRawMesh& raw
     result = r;
     std::memcpy(err.text, in.data() + 4, sizeof(err.text));
     err.text[sizeof(err.text) - 1] = '\0';
-    raw.normals = in[4 + sizeof(err.text)] != 0;
+    raw.normals = (in[4 + sizeof(err.text)] & 1) != 0;
+    raw.outOfMemory = (in[4 + sizeof(err.text)] & 2) != 0;
     size_t at = 4 + sizeof(err.text) + 1;
     if (!Take(in, at, raw.pos) || !Take(in, at, raw.nrm) || !Take(in, at, raw.corners) || !Take(in, at, raw.vertexOf))
         return false;
@@ -199,6 +205,28 @@ bool WriteAll(int fd, const std::string& data) {
         at += size_t(n);
     }
     return true;
+}
+
+// A reader trusts the counts inside a file too (a face of four billion corners): the
+// child may take 1 GiB and 64 bytes per byte of the file beyond what it maps already,
+// so that such a file ends in an allocation failure instead of exhausting the machine.
+void LimitMemory(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return;
+    unsigned long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    if (pages == 0) return;
+    const unsigned long long mapped = pages * (unsigned long long)sysconf(_SC_PAGESIZE);
+    const unsigned long long budget = (1ull << 30) + 64ull * (unsigned long long)st.st_size;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0) return;
+    const rlim_t want = rlim_t(mapped + budget);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= want) return;
+    limit.rlim_cur = want;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 }  // namespace
@@ -219,6 +247,9 @@ int PrepReadRaw(const char* path, PrepRawMesh& raw, PrepError& err) {
         // an assertion's or a crash's words would be a second message: the parent says what happened
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+        // and a crash ends the child plainly, past any handler the process installed
+        for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+        LimitMemory(path);
         PrepError childErr;
         int result = 1;
         std::string message;

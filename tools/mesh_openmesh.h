@@ -9,7 +9,9 @@
 //    asserts or crashes on a malformed file) come back as 1 with the cause in `err`;
 //    whatever it delivered before failing is still in `raw`, for the caller's check of
 //    an early end.
-//  - Forks once per call; when no child can be made, the reader runs in this process.
+//  - Forks once per call; the child may take 1 GiB and 64 bytes per byte of the file
+//    beyond what it maps already (a count inside the file that asks for more ends as an
+//    allocation failure). When no child can be made, the reader runs in this process.
 //    The reader's console messages are switched off.
 #pragma once
 
@@ -24,6 +26,7 @@ struct PrepRawMesh {
     bool normals = false;
     std::vector<uint32_t> corners;  // per face: how many corners the reader gave
     std::vector<int> vertexOf;      // the corners of all faces, one after another
+    bool outOfMemory = false;       // the reader failed for want of memory
     size_t vertexCount() const { return pos.size() / 3; }
 };
 

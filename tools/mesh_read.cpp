@@ -166,7 +166,7 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     if (PrepReadRaw(path, raw, err)) {
         // a reader that gives up at an early end says less than the check does
         PrepError early;
-        if (PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, early)) err = early;
+        if (!raw.outOfMemory && PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, early)) err = early;
         return 1;
     }
     if (PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, err)) return 1;

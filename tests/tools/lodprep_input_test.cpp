@@ -284,6 +284,11 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
         {"scene.3ds", [&]() { return off; }, "unknown format"},
         {"points.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n"); }, "no triangles"},
         {"empty.off", []() { return std::string(); }, "empty"},
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's own address space leaves the reader's memory unbounded
+        // OpenMesh's reader collects a face's corners by the count it reads
+        {"huge_face.off", []() { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4000000000 0 1 2\n"); },
+         "memory ran out while reading"},
+#endif
         // OpenMesh's reader asserts on a face corner without a vertex number
         {"asserts.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf /1 2 3\n"); },
          "the reader crashed on the file"},
