@@ -229,6 +229,26 @@ void LimitMemory(const char* path) {
     setrlimit(RLIMIT_AS, &limit);
 }
 
+// Bounds the reading child's processor time: some malformed files send the reader into a
+// loop that never ends. Reading runs at many megabytes a second, so ten seconds plus one a
+// megabyte of file is far beyond any file that reads.
+constexpr rlim_t READ_CPU_SECONDS_BASE = 10;
+
+rlim_t ReadCpuSeconds(const char* path) {
+    struct stat st;
+    const unsigned long long megabytes = stat(path, &st) == 0 ? (unsigned long long)st.st_size >> 20 : 0;
+    return READ_CPU_SECONDS_BASE + rlim_t(megabytes);
+}
+
+void LimitTime(const char* path) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_CPU, &limit) != 0) return;
+    const rlim_t want = ReadCpuSeconds(path);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= want) return;
+    limit.rlim_cur = want;
+    setrlimit(RLIMIT_CPU, &limit);
+}
+
 }  // namespace
 
 int PrepReadRaw(const char* path, PrepRawMesh& raw, PrepError& err) {
@@ -250,6 +270,7 @@ int PrepReadRaw(const char* path, PrepRawMesh& raw, PrepError& err) {
         // and a crash ends the child plainly, past any handler the process installed
         for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
         LimitMemory(path);
+        LimitTime(path);
         PrepError childErr;
         int result = 1;
         std::string message;
@@ -274,6 +295,10 @@ int PrepReadRaw(const char* path, PrepRawMesh& raw, PrepError& err) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    raw.stopped = WIFSIGNALED(status);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        PREP_FAIL(err, "the reader did not finish the file within %lu s of processor time: it is malformed",
+                  static_cast<unsigned long>(ReadCpuSeconds(path)));
     if (WIFSIGNALED(status))
         PREP_FAIL(err, "the reader crashed on the file (%s): it is malformed", strsignal(WTERMSIG(status)));
     int result = 1;

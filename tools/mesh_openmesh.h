@@ -27,6 +27,7 @@ struct PrepRawMesh {
     std::vector<uint32_t> corners;  // per face: how many corners the reader gave
     std::vector<int> vertexOf;      // the corners of all faces, one after another
     bool outOfMemory = false;       // the reader failed for want of memory
+    bool stopped = false;           // the reader crashed or was stopped: it read nothing it could tell
     size_t vertexCount() const { return pos.size() / 3; }
 };
 

@@ -164,9 +164,11 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     stats.format = facts.formatName;
     PrepRawMesh raw;
     if (PrepReadRaw(path, raw, err)) {
-        // a reader that gives up at an early end says less than the check does
+        // a reader that gives up at an early end says less than the check does (a reader that
+        // crashed or was stopped read nothing the check could go by)
         PrepError early;
-        if (!raw.outOfMemory && PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, early)) err = early;
+        if (!raw.outOfMemory && !raw.stopped && PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, early))
+            err = early;
         return 1;
     }
     if (PrepCheckMeshBody(path, facts, raw.vertexCount(), raw.corners, err)) return 1;

@@ -294,6 +294,23 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
          "the reader crashed on the file"},
         {"wrong.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n"); },
          "names vertex 3, which the file does not have"},
+        // a stray byte glued to the face list's property name sends OpenMesh's PLY reader into
+        // a loop that never ends (found by fuzzing): the reading child is stopped
+        {"loops.ply",
+         []() {
+             std::string bytes =
+                 "ply\nformat binary_little_endian 1.0\nelement vertex 8\nproperty float x\nproperty float y\n"
+                 "property float z\nelement face 6\nproperty list uchar int vertex_indices\xfd"
+                 "end_header\n";
+             const char* hex =
+                 "0000000000000000000000000000803f00000000000000000000803f0000803f00001000000000000000803f0000000000000"
+                 "000000000000000803f0000803f000000000000803f000080690000803f0000803f000000000000803f0000803f0400000000"
+                 "03000000020000000100000004040000000500000006000000070000000400000000010000000500000004000000040100000"
+                 "002000000060000000500000004020000000300000007000000060000000403000000000000000400000007000000";
+             for (const char* h = hex; h[0] && h[1]; h += 2) bytes += char(std::stoi(std::string(h, 2), nullptr, 16));
+             return bytes;
+         },
+         "did not finish the file within"},
     };
     const std::string outDir = out("bad");
     for (const BadCase& c : cases) {
