@@ -7,6 +7,7 @@
 // Last: the X11 headers define macros (None, Bool) that clash with the test framework.
 #include <X11/keysym.h>
 #include "platform/native_x11.h"
+#include "tests/platform/x_test_support.h"
 
 #include <vector>
 
@@ -42,29 +43,6 @@ bool PumpUntil(uint32_t message) {
         PlSleepMs(5);
     }
     return Saw(message);
-}
-
-// A shown toolkit window whose render area uses the screen's default visual.
-PlWindow ShownWindowWithRenderArea(int width, int height) {
-    PlWindowDesc desc;
-    desc.clientWidth = width;
-    desc.clientHeight = height;
-    desc.proc = Record;
-    PlWindow w = PlCreateWindow(desc);
-    if (!w) return nullptr;
-    PlShowWindow(w, PL_SHOW_NORMAL);
-    Display* dpy = PlX11Display();
-    XVisualInfo want{};
-    want.visualid = XVisualIDFromVisual(DefaultVisual(dpy, PlX11Screen()));
-    int n = 0;
-    XVisualInfo* vi = XGetVisualInfo(dpy, VisualIDMask, &want, &n);
-    const bool ok = vi && PlX11SetRenderVisual(w, *vi);
-    if (vi) XFree(vi);
-    if (!ok) {
-        PlDestroyWindow(w);
-        return nullptr;
-    }
-    return w;
 }
 
 TEST(Backend, SizeTitleAndCloseBecomeMessages) {
@@ -128,7 +106,7 @@ TEST(Backend, KeysHeldWhenTheFocusLeavesAreReleased) {
     g_seen.clear();
     PlClearQueue();
 
-    PlWindow w = ShownWindowWithRenderArea(64, 64);
+    PlWindow w = xtest::ShownWindowWithRenderArea(64, 64, Record);
     ASSERT_NE(w, nullptr);
     PlSetFocus(w);
     PlPumpEvents();
