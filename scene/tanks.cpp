@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-
 bool TankGridFor(int32_t count, TankGrid* grid) {
     if (count <= 0) return false;
     const double epsilon = static_cast<double>(0.00001f);

@@ -94,9 +94,8 @@ TankUpdateFrame TankUpdateBegin(const Mat4& viewProjection, const Mat3& orientat
 void TankUpdateOne(const TankUpdateFrame& frame, float* x, float* y, float* lod);
 
 template <class List>
-void UpdateTanks(List& tanks, Mat4 viewProjection, const Mat3& orientation, const Mat3& rotation,
-                 const Vec3& position, float cellSize, const CurveParameters& curve, float frameMs,
-                 int windowWidth) {
+void UpdateTanks(List& tanks, Mat4 viewProjection, const Mat3& orientation, const Mat3& rotation, const Vec3& position,
+                 float cellSize, const CurveParameters& curve, float frameMs, int windowWidth) {
     ProfileStart(g_profUpdateTanks);
     const TankUpdateFrame frame =
         TankUpdateBegin(viewProjection, orientation, rotation, position, cellSize, curve, frameMs, windowWidth);

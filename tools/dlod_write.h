@@ -10,8 +10,8 @@
 #include "tools/simplify.h"
 
 struct PrepDlod {
-  std::vector<std::vector<std::array<uint32_t, 3>>> levels;  // finest first
-  std::vector<size_t> prefix;                                 // groups applied for each level
+    std::vector<std::vector<std::array<uint32_t, 3>>> levels;  // finest first
+    std::vector<size_t> prefix;                                // groups applied for each level
 };
 
 int PrepBuildDlod(const PrepMesh& mesh, const PrepWeld& weld, const PrepSequence& seq, int levelCount, PrepDlod& out,

@@ -7,12 +7,12 @@
 // second / 1e6, DIP/s = draw calls per second), over the interval since the previous
 // update. The summary averages the updates after the first, which holds the start-up
 // frame (every tank at full detail before the first tank update).
+#include "app/my_app.h"
 #include "platform/messages.h"
 #include "platform/time.h"
 #include "platform/window.h"
-#include "shell/app.h"
-#include "app/my_app.h"
 #include "profile/profile.h"
+#include "shell/app.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +43,8 @@ public:
             return;
         }
         const double n = m_seconds - 1;
-        std::printf("mean of updates 2..%d: FPS %.2f  MTPS %.3f  DIP/s %.0f\n", m_seconds, m_sumFps / n,
-                    m_sumMtps / n, m_sumDips / n);
+        std::printf("mean of updates 2..%d: FPS %.2f  MTPS %.3f  DIP/s %.0f\n", m_seconds, m_sumFps / n, m_sumMtps / n,
+                    m_sumDips / n);
     }
 
 private:

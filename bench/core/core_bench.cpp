@@ -12,90 +12,90 @@
 namespace {
 
 struct Tank {
-  float x, y, z;
-  float lambda;
-  int state[4];
+    float x, y, z;
+    float lambda;
+    int state[4];
 };
 
 constexpr int kTanks = 7000;
 
 // The payloads to append, made once so that every variant copies the same records.
 const std::vector<Tank>& sourceTanks() {
-  static const std::vector<Tank> src = [] {
-    std::vector<Tank> v(kTanks);
-    for (int i = 0; i < kTanks; ++i) v[i] = Tank{float(i), 0, 0, 0.5f, {}};
-    return v;
-  }();
-  return src;
+    static const std::vector<Tank> src = [] {
+        std::vector<Tank> v(kTanks);
+        for (int i = 0; i < kTanks; ++i) v[i] = Tank{float(i), 0, 0, 0.5f, {}};
+        return v;
+    }();
+    return src;
 }
 
 float walkSum(PooledList<Tank, 16384>& l) {
-  float s = 0;
-  for (l.cursor = l.head; l.cursor.node; l.cursor = l.cursor.node->next) s += l.cursor.node->payload.lambda;
-  return s;
+    float s = 0;
+    for (l.cursor = l.head; l.cursor.node; l.cursor = l.cursor.node->next) s += l.cursor.node->payload.lambda;
+    return s;
 }
 
 void BM_PooledListResetAppendWalk(benchmark::State& state) {
-  const std::vector<Tank>& src = sourceTanks();
-  PooledList<Tank, 16384> tanks;
-  for (auto _ : state) {
-    tanks.reset();
-    for (const Tank& t : src) {
-      tanks.cursor = tanks.tail;
-      tanks.insertAfterCursor(t);
+    const std::vector<Tank>& src = sourceTanks();
+    PooledList<Tank, 16384> tanks;
+    for (auto _ : state) {
+        tanks.reset();
+        for (const Tank& t : src) {
+            tanks.cursor = tanks.tail;
+            tanks.insertAfterCursor(t);
+        }
+        benchmark::DoNotOptimize(walkSum(tanks));
     }
-    benchmark::DoNotOptimize(walkSum(tanks));
-  }
-  state.SetItemsProcessed(state.iterations() * kTanks);
+    state.SetItemsProcessed(state.iterations() * kTanks);
 }
 BENCHMARK(BM_PooledListResetAppendWalk);
 
 void BM_StdListClearAppendWalk(benchmark::State& state) {
-  const std::vector<Tank>& src = sourceTanks();
-  std::list<Tank> tanks;
-  for (auto _ : state) {
-    tanks.clear();
-    for (const Tank& t : src) tanks.push_back(t);
-    float s = 0;
-    for (const Tank& t : tanks) s += t.lambda;
-    benchmark::DoNotOptimize(s);
-  }
-  state.SetItemsProcessed(state.iterations() * kTanks);
+    const std::vector<Tank>& src = sourceTanks();
+    std::list<Tank> tanks;
+    for (auto _ : state) {
+        tanks.clear();
+        for (const Tank& t : src) tanks.push_back(t);
+        float s = 0;
+        for (const Tank& t : tanks) s += t.lambda;
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(state.iterations() * kTanks);
 }
 BENCHMARK(BM_StdListClearAppendWalk);
 
 void BM_StdVectorClearAppendWalk(benchmark::State& state) {
-  const std::vector<Tank>& src = sourceTanks();
-  std::vector<Tank> tanks;
-  for (auto _ : state) {
-    tanks.clear();  // keeps its capacity, like the reset list keeps its block
-    for (const Tank& t : src) tanks.push_back(t);
-    float s = 0;
-    for (const Tank& t : tanks) s += t.lambda;
-    benchmark::DoNotOptimize(s);
-  }
-  state.SetItemsProcessed(state.iterations() * kTanks);
+    const std::vector<Tank>& src = sourceTanks();
+    std::vector<Tank> tanks;
+    for (auto _ : state) {
+        tanks.clear();  // keeps its capacity, like the reset list keeps its block
+        for (const Tank& t : src) tanks.push_back(t);
+        float s = 0;
+        for (const Tank& t : tanks) s += t.lambda;
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(state.iterations() * kTanks);
 }
 BENCHMARK(BM_StdVectorClearAppendWalk);
 
 void BM_PooledListWalkOnly(benchmark::State& state) {
-  PooledList<Tank, 16384> tanks;
-  for (int i = 0; i < kTanks; ++i) {
-    tanks.cursor = tanks.tail;
-    tanks.insertAfterCursor(Tank{float(i), 0, 0, 0.5f, {}});
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(walkSum(tanks));
-  state.SetItemsProcessed(state.iterations() * kTanks);
+    PooledList<Tank, 16384> tanks;
+    for (int i = 0; i < kTanks; ++i) {
+        tanks.cursor = tanks.tail;
+        tanks.insertAfterCursor(Tank{float(i), 0, 0, 0.5f, {}});
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(walkSum(tanks));
+    state.SetItemsProcessed(state.iterations() * kTanks);
 }
 BENCHMARK(BM_PooledListWalkOnly);
 
 void BM_ProfileCounterStartStop(benchmark::State& state) {
-  ProfileCounter c{0, 0};
-  for (auto _ : state) {
-    ProfileStart(c);
-    ProfileStop(c);
-    benchmark::DoNotOptimize(c);
-  }
+    ProfileCounter c{0, 0};
+    for (auto _ : state) {
+        ProfileStart(c);
+        ProfileStop(c);
+        benchmark::DoNotOptimize(c);
+    }
 }
 BENCHMARK(BM_ProfileCounterStartStop);
 

@@ -2,17 +2,18 @@
 // seen from the fly camera's start place through the 700 x 700 perspective.
 #include <benchmark/benchmark.h>
 
-#include "view/tank_matrix.h"
 #include "lod/swpm/swpm_tank.h"
 #include "scene/tanks.h"
 #include "view/camera.h"
 #include "view/projection.h"
+#include "view/tank_matrix.h"
 
 namespace {
 
 Mat4 ViewProjection(const Mat3& orientation, const Vec3& position) {
     Mat4 out;
-    multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700), SceneModelView(orientation, identityMat3(), position), out);
+    multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700), SceneModelView(orientation, identityMat3(), position),
+             out);
     return out;
 }
 
@@ -20,7 +21,8 @@ void BM_UpdateTanks(benchmark::State& state) {
     TankList tanks;
     int32_t rows = 0, columns = 0;
     float cellSize = 0.0f;
-    CreateTanks(tanks, static_cast<int32_t>(state.range(0)), &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
+    CreateTanks(tanks, static_cast<int32_t>(state.range(0)), &rows, &columns, &cellSize, TankTemplate(),
+                PrepareTankCopy);
     const Mat3 orientation = FlyOrientation(1.2063959f, -0.37939733f);
     const Vec3 position{4.754326f, 4.910932f, -0.11114421f};
     const Mat4 m = ViewProjection(orientation, position);

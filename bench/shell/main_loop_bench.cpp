@@ -13,7 +13,7 @@ void OnePass(PlWindow window, uint32_t* prev, uint32_t* cur, float* frameMs, int
     if (!DrainMessageQueue(nullptr)) return;
     AdvanceLoopClock(prev, cur, frameMs);
     if (PlGetFocus() == window) benchmark::DoNotOptimize(*frameMs);
-    ++*frames;   // the empty frame
+    ++*frames;  // the empty frame
 }
 
 // Runs first, before the display is open, so that no toolkit polling is included.

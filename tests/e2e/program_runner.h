@@ -3,8 +3,8 @@
 // it to close the way a window manager does.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <fcntl.h>

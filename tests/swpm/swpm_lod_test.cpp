@@ -146,37 +146,37 @@ TEST(SwpmStep, SingleRecordNeverMorphs) {
 // With geomorphing off a tank shows the whole window of its λ, unmorphed: the base range
 // is that record's window, both ends of the transition are that record.
 TEST(SwpmHold, TankShowsTheWindowOfItsLodUnmorphed) {
-  SwpmMesh mesh;
-  for (int k = 0; k < 17; ++k) {
-    WindowRecord r;
-    r.start = 6 * k;
-    r.count = 600 - 3 * k;
-    r.index = k;
-    r.frameStart = k == 0;
-    mesh.records.cursor = mesh.records.tail;
-    mesh.records.insertAfterCursor(r);
-  }
-  struct Row {
-    const char* name;
-    float lod;
-    int record;  // trunc(16 · (1 − λ))
-  };
-  const Row rows[] = {
-      {"full detail", 1.0f, 0},
-      {"coarsest", 0.0f, 16},
-      {"between records truncates towards finer", 0.55f, 7},
-      {"a set sign bit counts as 0", -0.0f, 16},
-      {"above 1 counts as 1", 3.0f, 0},
-  };
-  for (const Row& row : rows) {
-    TankInstance t = tankAt(3, row.lod, 0.4f, -0.0025f);  // mid-transition before
-    t.fromIndex = 9;
-    SwpmHoldWindow(t, mesh);
-    EXPECT_EQ(idx(t.fineRecord), row.record) << row.name;
-    EXPECT_EQ(idx(t.coarseRecord), row.record) << row.name;
-    EXPECT_EQ(t.baseFirst, 6 * row.record) << row.name;
-    EXPECT_EQ(t.baseCount, 600 - 3 * row.record) << row.name;
-    EXPECT_EQ(t.morph, 1.0f) << row.name;
-  }
-  mesh.records.release();
+    SwpmMesh mesh;
+    for (int k = 0; k < 17; ++k) {
+        WindowRecord r;
+        r.start = 6 * k;
+        r.count = 600 - 3 * k;
+        r.index = k;
+        r.frameStart = k == 0;
+        mesh.records.cursor = mesh.records.tail;
+        mesh.records.insertAfterCursor(r);
+    }
+    struct Row {
+        const char* name;
+        float lod;
+        int record;  // trunc(16 · (1 − λ))
+    };
+    const Row rows[] = {
+        {"full detail", 1.0f, 0},
+        {"coarsest", 0.0f, 16},
+        {"between records truncates towards finer", 0.55f, 7},
+        {"a set sign bit counts as 0", -0.0f, 16},
+        {"above 1 counts as 1", 3.0f, 0},
+    };
+    for (const Row& row : rows) {
+        TankInstance t = tankAt(3, row.lod, 0.4f, -0.0025f);  // mid-transition before
+        t.fromIndex = 9;
+        SwpmHoldWindow(t, mesh);
+        EXPECT_EQ(idx(t.fineRecord), row.record) << row.name;
+        EXPECT_EQ(idx(t.coarseRecord), row.record) << row.name;
+        EXPECT_EQ(t.baseFirst, 6 * row.record) << row.name;
+        EXPECT_EQ(t.baseCount, 600 - 3 * row.record) << row.name;
+        EXPECT_EQ(t.morph, 1.0f) << row.name;
+    }
+    mesh.records.release();
 }
