@@ -12,6 +12,7 @@
 #include "demo/demo_player.h"
 #include "platform/time.h"
 #include "platform/window.h"
+#include "tests/support/fuzz_input_file.h"
 
 namespace {
 
@@ -56,25 +57,10 @@ public:
     }
 };
 
-const std::string& DemoPath() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/demo_fuzz_XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = DemoPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string& path = fuzzsupport::WriteInputFile("demo_fuzz", data, size);
 
     std::string text(reinterpret_cast<const char*>(data), size);
     text.resize(std::strlen(text.c_str()));

@@ -8,28 +8,10 @@
 #include <string>
 
 #include "image/tga_image.h"
-
-namespace {
-
-const std::string& ImagePath() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/tga_fuzz_XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
-
-}  // namespace
+#include "tests/support/fuzz_input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = ImagePath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const std::string& path = fuzzsupport::WriteInputFile("tga_fuzz", data, size);
 
     TgaImage image;
     if (image.read(path.c_str()) == 0) {
