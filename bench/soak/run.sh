@@ -13,6 +13,10 @@
 #   heap_kb    bytes in use in the malloc heap (glibc's own count, all arenas and mmapped
 #              blocks: the live heap, ours and the GL driver's) from malloc_stats() called
 #              through gdb at the next buffer swap; "-" when that failed
+#   sys_kb     bytes the allocator has taken from the kernel (the same call's total
+#              "system bytes": live blocks plus free ones it keeps, and for the threads'
+#              arenas the whole writable part of their heaps, touched or not, so it is far
+#              above anon_kb); both programs ask it to keep its heap, see app/heap_tuning.h
 #   results    lines in "results.txt" (one per second of playback)
 #   plays      how often P was given
 set -euo pipefail
@@ -64,20 +68,25 @@ press_play() {
 # the last "in use bytes" line. It takes every arena's lock, so it is called only where the
 # main thread holds none: at the entry of the buffer swap (the other threads run on during
 # the call and release theirs).
+# Prints "IN_USE_KB SYSTEM_KB" of the allocator's total, or "- -". EXTRA is one more gdb
+# command run before the figures are taken.
 heap_kb() {
-  local before
+  local before extra=${1:-}
   before=$(wc -l <"$out/stderr.txt")
-  timeout -s INT 60 gdb -batch -nx -p "$pid" -ex 'set breakpoint pending off' -ex 'break glXSwapBuffers' \
-    -ex 'continue' -ex 'delete' -ex 'call (void) malloc_stats()' -ex 'call (int) fflush(0)' -ex 'detach' \
-    >"$out/gdb.txt" 2>&1 || { echo "-"; return; }
-  tail -n +"$((before + 1))" "$out/stderr.txt" | awk '/^in use bytes/ {v = $NF} END {if (v == "") print "-"; else printf "%d\n", v / 1024}'
+  local cmds=(-ex 'set breakpoint pending off' -ex 'break glXSwapBuffers' -ex 'continue' -ex 'delete')
+  [ -n "$extra" ] && cmds+=(-ex "$extra")
+  cmds+=(-ex 'call (void) malloc_stats()' -ex 'call (int) fflush(0)' -ex 'detach')
+  timeout -s INT 60 gdb -batch -nx -p "$pid" "${cmds[@]}" >"$out/gdb.txt" 2>&1 || { echo "- -"; return; }
+  tail -n +"$((before + 1))" "$out/stderr.txt" | awk '
+    /^in use bytes/ {u = $NF} /^system bytes/ {s = $NF}
+    END {if (u == "" || s == "") print "- -"; else printf "%d %d\n", u / 1024, s / 1024}'
 }
 
 plays=0
 idle=0
 last_results=-1
 press_play
-echo "t_s rss_kb anon_kb heap_kb results plays" | tee "$out/samples.txt"
+echo "t_s rss_kb anon_kb heap_kb sys_kb results plays" | tee "$out/samples.txt"
 start=$(date +%s)
 end=$((start + minutes * 60))
 while [ "$(date +%s)" -lt "$end" ]; do
@@ -85,9 +94,9 @@ while [ "$(date +%s)" -lt "$end" ]; do
   kill -0 "$pid" 2>/dev/null || { echo "$program ended early (see $out)"; exit 1; }
   rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
   anon=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup")
-  heap=$(heap_kb)
+  read -r heap sys < <(heap_kb)
   results=$( [ -f "$work/results.txt" ] && wc -l <"$work/results.txt" || echo 0)
-  echo "$(( now - start )) $rss $anon $heap $results $plays" | tee -a "$out/samples.txt"
+  echo "$(( now - start )) $rss $anon $heap $sys $results $plays" | tee -a "$out/samples.txt"
   # Playback has ended when results.txt has not grown over two sample periods (gdb holds the
   # program for a few seconds at each sample, so one period without a line proves nothing).
   if [ "$results" = "$last_results" ]; then idle=$((idle + 1)); else idle=0; fi
@@ -95,6 +104,12 @@ while [ "$(date +%s)" -lt "$end" ]; do
   if [ "$idle" -ge 2 ]; then press_play; idle=0; fi
   sleep $(( 10 - ($(date +%s) - now) > 0 ? 10 - ($(date +%s) - now) : 0 ))
 done
+
+# What of the anonymous memory is free heap the allocator keeps: trim it and sample again.
+anon_before=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup")
+read -r heap sys < <(heap_kb 'call (int) malloc_trim(0)')
+anon_after=$(awk '/^Anonymous:/ {print $2}' "/proc/$pid/smaps_rollup")
+echo "anon_before_trim_kb $anon_before anon_after_trim_kb $anon_after heap_kb $heap sys_kb $sys" >"$out/trim.txt"
 
 # Close the program through a demo of one window-close line: P stops the flight (if it is
 # still playing) and P again plays the closing demo.
@@ -110,6 +125,6 @@ if kill -0 "$pid" 2>/dev/null; then echo "$program did not close"; status=1; els
 pid=""
 echo "exit status $status; report:"; cat "$out/stdout.txt"
 
-"$LOD_ROOT/bench/soak/growth.sh" "$out/samples.txt" | tee "$out/growth.txt"
+"$LOD_ROOT/bench/soak/growth.sh" "$out/samples.txt" "$out/trim.txt" | tee "$out/growth.txt"
 echo "samples in $out/samples.txt"
 exit "$status"
