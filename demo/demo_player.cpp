@@ -1,31 +1,12 @@
 #include "demo/demo_player.h"
 
+#include "core/regular_file.h"
 #include "platform/time.h"
 #include "platform/window.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cmath>
 
 namespace {
-
-// Opens a regular file for binary reading. Directories, FIFOs and devices are refused;
-// the open itself never waits (non-blocking), the stream reads normally afterwards.
-std::FILE* OpenRegularFileForReading(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) close(fd);
-    return file;
-}
 
 const double POWERS_OF_TEN[21] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
                                   1e1,   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
@@ -112,7 +93,7 @@ int CDemoPlayer::StartPlayback(const char* path) {
     m_startTick = PlTickMs();
     m_tokens.reset();
     if (!path) path = "";
-    m_playFile = OpenRegularFileForReading(path);
+    m_playFile = OpenRegularFile(path, "rb");
     if (!m_playFile) {
         m_errorText.set("%s <- failed to open for reading", path);
         return 1;

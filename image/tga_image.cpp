@@ -1,11 +1,9 @@
 // The TGA reader (no GL).
 #include "image/tga_image.h"
 
+#include "core/regular_file.h"
 #include "image/image_error.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -20,29 +18,6 @@ ErrorText<TGA_ERROR_TEXT_SIZE> g_imageError;
 constexpr uint64_t RUN_LENGTH_MAX_PIXELS_PER_PACKET = 128;
 
 enum DecodeResult { DECODE_OK, DECODE_ENDS_EARLY, DECODE_PAST_END };
-
-// Opens a regular file for binary reading without ever waiting in the open (a FIFO would).
-// On success *fileSize is the file's size; on failure *notRegular tells why it failed.
-std::FILE* OpenRegularFile(const char* path, uint64_t* fileSize, bool* notRegular) {
-    *notRegular = false;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *notRegular = true;
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        close(fd);
-        return nullptr;
-    }
-    *fileSize = static_cast<uint64_t>(st.st_size);
-    return file;
-}
 
 DecodeResult DecodeRunLength(std::FILE* file, uint8_t* out, size_t size, size_t bytesPerPixel) {
     size_t produced = 0;
@@ -94,7 +69,7 @@ int TgaImage::read(const char* path) {
     if (!path) path = "";
     uint64_t fileSize = 0;
     bool notRegular = false;
-    std::FILE* file = OpenRegularFile(path, &fileSize, &notRegular);
+    std::FILE* file = OpenRegularFile(path, "rb", &fileSize, &notRegular);
     if (!file) {
         if (notRegular)
             g_imageError.set("\"%s\" is not a regular file", path);

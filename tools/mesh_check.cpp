@@ -1,12 +1,11 @@
 #include "tools/mesh_check.h"
 
-#include <sys/stat.h>
-
 #include <strings.h>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "core/regular_file.h"
 #include "lod/format/format_io.h"
 
 namespace {
@@ -220,11 +219,13 @@ int PrepCheckMeshHeader(const char* path, PrepMeshFacts& f, PrepError& err) {
     } else {
         PREP_FAIL(err, "unknown format (the name must end in .obj, .off, .ply or .stl)");
     }
-    ScopedFile file(std::fopen(path, "rb"));
+    uint64_t size = 0;
+    bool notRegular = false;
+    errno = 0;
+    ScopedFile file(OpenRegularFile(path, "rb", &size, &notRegular));
+    if (notRegular) PREP_FAIL(err, "not a regular file");
     if (!file) PREP_FAIL(err, "cannot open: %s", std::strerror(errno));
-    struct stat st;
-    if (fstat(fileno(file.file), &st) != 0 || !S_ISREG(st.st_mode)) PREP_FAIL(err, "not a regular file");
-    f.size = (long long)st.st_size;
+    f.size = (long long)size;
     if (f.size == 0) PREP_FAIL(err, "the file is empty");
     std::string head(std::min<size_t>(size_t(f.size), HEADER_MAX), '\0');
     head.resize(std::fread(&head[0], 1, head.size(), file.file));

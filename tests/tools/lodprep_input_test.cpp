@@ -4,6 +4,7 @@
 // its files are then loaded by the programs' own reader and replayed window by window
 // and level by level. Bad files end with one message and status 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -337,6 +338,19 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
     std::fwrite(off.data(), 1, off.size(), f);
     std::fclose(f);
     EXPECT_EQ(RunLodprep("--out " + outDir + " " + whole, dir_).status, 0);
+}
+
+TEST_F(LodprepInput, OnlyRegularFilesAreRead) {
+    // a FIFO nobody writes to would hold an ordinary open for ever
+    const std::string fifo = file("pipe.off"), folder = file("folder.obj");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        const RunResult r = RunLodprep("--out " + out("special") + " " + path, dir_);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "lodprep: \"" + path + "\": not a regular file\n");
+    }
 }
 
 }  // namespace
