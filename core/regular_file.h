@@ -11,5 +11,4 @@
 #include <cstdint>
 #include <cstdio>
 
-std::FILE* OpenRegularFile(const char* path, const char* mode, uint64_t* size = nullptr,
-                           bool* notRegular = nullptr);
+std::FILE* OpenRegularFile(const char* path, const char* mode, uint64_t* size = nullptr, bool* notRegular = nullptr);
