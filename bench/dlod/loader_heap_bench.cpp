@@ -1,6 +1,7 @@
 // Peak heap of the two model loaders (usage 0), against the size of their input: the
 // default model, and small inputs that ask for much (a vertex count the file does not
-// hold, many tiny frames or levels, a huge index capacity, a one-line history).
+// hold, many tiny frames or levels, a huge index capacity, a one-line history, a vertex
+// file of 200 MB of digits).
 // Counters: peak = the most heap in use during the load above what was in use before it,
 // input = the bytes of the three files, ratio = peak / input. Every allocation goes
 // through the C allocator, which this program counts.
@@ -180,6 +181,25 @@ void BM_DlodOneLineHistory(benchmark::State& state) {
     DlodCase(state, in.dir + "/t_", in.bytes);
 }
 BENCHMARK(BM_DlodOneLineHistory)->Iterations(3);
+
+// A vertex count of 200 million digits: the reader gives up at the first over-long word.
+void BM_SwpmLongDigitRun(benchmark::State& state) {
+    const Input in = Write({{"t_s.txt", "0 0\n"}, {"t_e.txt", "0 0\n"}});
+    const std::string vb = in.dir + "/t_vb.txt";
+    const long digits = 200L << 20;
+    {
+        FILE* out = std::fopen(vb.c_str(), "wb");
+        if (!out) return state.SkipWithError("cannot write the vertex file");
+        const std::string block(1 << 20, '7');
+        for (long n = 0; n < digits; n += static_cast<long>(block.size()))
+            std::fwrite(block.data(), 1, block.size(), out);
+        std::fclose(out);
+    }
+    SwpmCase(state, in.dir + "/t_", in.bytes + digits);
+    for (const char* name : {"/t_vb.txt", "/t_s.txt", "/t_e.txt"}) unlink((in.dir + name).c_str());
+    rmdir(in.dir.c_str());
+}
+BENCHMARK(BM_SwpmLongDigitRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
