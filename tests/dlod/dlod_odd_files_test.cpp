@@ -28,18 +28,8 @@ struct Odd {
     const char* console;
 };
 
-struct FailingOpen {
-    std::string suffix;
-    oddfiles::FailingText* text;
-};
-
-FILE* OpenWithFailure(const char* path, void* context) {
-    FailingOpen& f = *static_cast<FailingOpen*>(context);
-    const std::string p = path;
-    if (p.size() >= f.suffix.size() && p.compare(p.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0)
-        return oddfiles::OpenFailing(*f.text);
-    return FormatOpenForReading(path, nullptr);
-}
+using oddfiles::FailingOpen;
+using oddfiles::OpenWithFailure;
 
 const char kLevels[] = "2 9\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP 1\r\n0 1 2\r\n";
 const char kHistory[] = "1 4\r\nSTEP 0 3 2\r\nSTEP 0 2 1\r\n";

@@ -1,5 +1,6 @@
 // Odd model files for the readers' tests: a FIFO, a directory, a stream that fails with a
-// read error after a given number of bytes, and a long run of binary garbage.
+// read error after a given number of bytes, an opener that gives that stream for one file
+// and opens the others as the programs do, and a long run of binary garbage.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include "lod/format/format_io.h"
 
 namespace oddfiles {
 
@@ -37,6 +40,21 @@ inline FILE* OpenFailing(FailingText& t) {
     cookie_io_functions_t io = {};
     io.read = ReadFailing;
     return fopencookie(&t, "r", io);
+}
+
+// The context of OpenWithFailure: the file whose name ends in `suffix` reads from `text`.
+struct FailingOpen {
+    std::string suffix;
+    FailingText* text;
+};
+
+// A FormatOpenFn: the failing stream for the chosen file, the others opened as the programs do.
+inline FILE* OpenWithFailure(const char* path, void* context) {
+    FailingOpen& f = *static_cast<FailingOpen*>(context);
+    const std::string p = path;
+    if (p.size() >= f.suffix.size() && p.compare(p.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0)
+        return OpenFailing(*f.text);
+    return FormatOpenForReading(path, nullptr);
 }
 
 // Bytes that are no text: the start of an executable, NULs and high bytes.

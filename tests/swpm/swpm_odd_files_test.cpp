@@ -26,18 +26,8 @@ struct Odd {
     const char* expected;  // "%P" stands for the odd file's quoted path
 };
 
-struct FailingOpen {
-    std::string suffix;
-    oddfiles::FailingText* text;
-};
-
-FILE* OpenWithFailure(const char* path, void* context) {
-    FailingOpen& f = *static_cast<FailingOpen*>(context);
-    const std::string p = path;
-    if (p.size() >= f.suffix.size() && p.compare(p.size() - f.suffix.size(), f.suffix.size(), f.suffix) == 0)
-        return oddfiles::OpenFailing(*f.text);
-    return FormatOpenForReading(path, nullptr);
-}
+using oddfiles::FailingOpen;
+using oddfiles::OpenWithFailure;
 
 TEST_F(SwpmOddFiles, EachGivesItsFilesText) {
     const std::string vb = VertexFile(4), seq = "1 1\nSTEP 1\n0 1 2\n";
