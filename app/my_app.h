@@ -35,6 +35,9 @@ using LodModel = DlodModel;
 #error "define LOD_SWPM or LOD_DLOD"
 #endif
 
+// The programs' window request: shown, double-buffered, 700 x 700 client area, any acceleration.
+constexpr GlInitSettings APP_WINDOW_SETTINGS{0, 0, 700, 700, 16, 0, 8};
+
 // Keys that a recording keeps: the four arrows and the keypad digits.
 bool IsRecordedKey(uint32_t virtualKey);
 

@@ -1,6 +1,8 @@
 #include "core/math.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 float length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -74,4 +76,12 @@ Vec3 intersectLinePlane(const Vec3& n, float d, const Vec3& p0, const Vec3& p1) 
     const Vec3 dir = p1 - p0;
     const float u = -(dot(n, p0) + d) / dot(n, dir);
     return p0 + dir * u;
+}
+
+float clampUnitBits(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits & 0x80000000u) return 0.0f;
+    if (bits > 0x3F800000u) return 1.0f;
+    return v;
 }

@@ -27,6 +27,11 @@ struct Mat4 {
     float m[16];
 };
 
+// v clamped to [0, 1] on its bit pattern: a set sign bit (negatives, -0, NaNs with the
+// sign) gives 0, anything above 1 (+infinity and NaNs without the sign) gives 1, so a
+// later conversion to an integer is never undefined.
+float clampUnitBits(float v);
+
 // Vec3 helpers.
 inline Vec3 operator+(const Vec3& a, const Vec3& b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 operator-(const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }

@@ -4,17 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+#include "core/math.h"
 
-// lod clamped on the float's bit pattern: a set sign bit (negative values, -0, NaNs with the
-// sign) gives 0; anything above 1 (+infinity and NaNs without the sign included) gives 1.
-float ClampUnit(float y) {
-    uint32_t bits;
-    std::memcpy(&bits, &y, sizeof bits);
-    if (bits & 0x80000000u) return 0.0f;
-    if (bits > 0x3F800000u) return 1.0f;
-    return y;
-}
+namespace {
 
 void SetPixel(uint8_t* out, int column, int row, uint8_t blue, uint8_t green, uint8_t red) {
     uint8_t* p = out + row * PANEL_PLOT_ROW_BYTES + column * 3;
@@ -36,7 +28,7 @@ void PanelPlotImage(float alpha, float beta, float gamma, uint8_t out[PANEL_PLOT
         const float x = static_cast<float>(n / static_cast<double>(last));
         const float p = static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(gamma)));
         // Evaluated in double precision and rounded once to a float.
-        const float y = ClampUnit(static_cast<float>(static_cast<double>(p) * alpha + beta));
+        const float y = clampUnitBits(static_cast<float>(static_cast<double>(p) * alpha + beta));
         const int row = static_cast<int>(std::floor(static_cast<double>(y) * last));
         SetPixel(out, n, row, 0, 255, 0);
     }

@@ -221,7 +221,6 @@ int PrepCheckMeshHeader(const char* path, PrepMeshFacts& f, PrepError& err) {
     }
     uint64_t size = 0;
     bool notRegular = false;
-    errno = 0;
     ScopedFile file(OpenRegularFile(path, "rb", &size, &notRegular));
     if (notRegular) PREP_FAIL(err, "not a regular file");
     if (!file) PREP_FAIL(err, "cannot open: %s", std::strerror(errno));

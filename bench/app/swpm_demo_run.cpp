@@ -80,9 +80,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     CTimedRun* app = new CTimedRun(static_cast<uint32_t>(seconds) * 1000u);
-    // The program's own window request: shown, double-buffered, 700 x 700, any acceleration.
-    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-    if (app->Run(&settings, nullptr) != 0) {
+    if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();
         std::printf("ERROR: %s\r\n", text ? text : "");
         delete app;

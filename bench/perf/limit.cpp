@@ -249,8 +249,7 @@ int main(int argc, char** argv) {
         for (uint32_t k = 0; k < 6; ++k) times.push_back(static_cast<uint32_t>(uint64_t(last) * k / 5));
     }
     CLimitProbe* app = new CLimitProbe(std::move(cameras), std::move(times));
-    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-    if (app->Run(&settings, nullptr) != 0) {
+    if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();
         std::printf("ERROR: %s\n", text ? text : "");
         delete app;

@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
     }
     if (!plainHeap && AppTuneHeap() != 0) std::fprintf(stderr, "the allocator refused a setting\n");
     CPerfRun* app = new CPerfRun(static_cast<uint32_t>(seconds) * 1000u, cull);
-    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-    if (app->Run(&settings, nullptr) != 0) {
+    if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();
         std::printf("ERROR: %s\n", text ? text : "");
         delete app;

@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
     std::vector<PerfCamera> cameras;
     if (PerfReadFlight(argv[1], &cameras) != 0) return 1;
     CPoppingProbe* app = new CPoppingProbe(std::move(cameras), std::strcmp(argv[2], "on") == 0, stride);
-    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-    if (app->Run(&settings, nullptr) != 0) {
+    if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();
         std::printf("ERROR: %s\n", text ? text : "");
         delete app;

@@ -5,9 +5,10 @@
 # heap swings by tens of MB from frame to frame (the GL driver's per-frame blocks) and
 # with the place in the flight, so it is compared play by play: the lowest and the highest
 # sample of each complete play, averaged over plays 2 to 4 against the last three complete
-# plays (the last play is cut by the end of the soak). The allocator's holding (sys_kb) is compared like RSS. TRIM, when
-# given, is run.sh's line of anonymous memory before and after the allocator gave its free
-# memory back at the end; what the trim returns was free heap kept, not live memory.
+# plays (the last play is cut by the end of the soak). The allocator's holding (sys_kb) is
+# compared like RSS. TRIM, when given, is run.sh's line of anonymous memory before and after
+# the allocator gave its free memory back at the end; what the trim returns was free heap
+# kept, not live memory.
 set -euo pipefail
 samples=${1:?usage: growth.sh SAMPLES [TRIM]}
 trim=${2:-}

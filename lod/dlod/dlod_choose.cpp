@@ -1,29 +1,15 @@
 // Level choice: the target index count of a λ, and the level (pair) that brackets it.
 #include <cmath>
-#include <cstring>
 
+#include "core/math.h"
 #include "lod/dlod/dlod_model.h"
-
-namespace {
-
-// λ in [0, 1] on its bit pattern: a set sign bit counts as 0, anything above 1 (NaN
-// included) as 1.
-float ClampLod(float lod) {
-    uint32_t bits;
-    std::memcpy(&bits, &lod, sizeof bits);
-    if (bits & 0x80000000u) return 0.0f;
-    if (bits > 0x3F800000u) return 1.0f;
-    return lod;
-}
-
-}  // namespace
 
 DlodLevel* DlodModel::chooseLevel(float lod, float* morph) {
     if (!levels.head.node) return nullptr;
     // The 0.1 is the single-precision constant, the sum and the floor double precision.
     const double span = static_cast<double>(finestIndexCount - coarsestIndexCount);
     const double target =
-        coarsestIndexCount + std::floor(span * static_cast<double>(ClampLod(lod)) + static_cast<double>(0.1f));
+        coarsestIndexCount + std::floor(span * static_cast<double>(clampUnitBits(lod)) + static_cast<double>(0.1f));
 
     levels.cursor = levels.head;
     if (!levels.head.node->next.node) {

@@ -6,8 +6,8 @@
 #include <GL/glext.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "core/math.h"
 #include "gpu/extensions.h"
 #include "lod/format/swpm_files.h"
 #include "lod/swpm/swpm_loader_detail.h"
@@ -129,15 +129,7 @@ SwpmMesh::~SwpmMesh() {
 
 WindowRecord* SwpmMesh::recordForLod(float lod) {
     if (records.count <= 0) return nullptr;
-    uint32_t bits;
-    std::memcpy(&bits, &lod, sizeof bits);
-    float clamped = lod;
-    if (bits & 0x80000000u) {
-        clamped = 0.0f;
-    } else if (bits > 0x3F800000u) {  // above 1, including +inf and NaN
-        clamped = 1.0f;
-    }
-    const float position = static_cast<float>(records.count - 1) * (1.0f - clamped);
+    const float position = static_cast<float>(records.count - 1) * (1.0f - clampUnitBits(lod));
     int32_t k = static_cast<int32_t>(position);
     if (k > records.count - 1) k = records.count - 1;  // float rounding of a huge count
     return &records.payloadAt(k);

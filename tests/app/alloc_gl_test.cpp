@@ -159,8 +159,7 @@ TEST(FrameAllocations, OwnCodeAllocatesNothingOverAHundredFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CAllocProbe app(c.commands);
-        const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-        ASSERT_EQ(app.Run(&settings, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+        ASSERT_EQ(app.Run(&APP_WINDOW_SETTINGS, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
         ASSERT_EQ(app.m_frames, WARM_UP + COUNTED);
         EXPECT_EQ(app.m_ours, 0);
         // The driver's own allocations went through the same counter.

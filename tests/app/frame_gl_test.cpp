@@ -54,8 +54,7 @@ TEST(FrameStatistics, RatesCoverTheSameSpanAsTheFrameRate) {
     };
     for (const Case& c : cases) {
         CStatisticsProbe app(c.frameMs);
-        const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-        ASSERT_EQ(app.Run(&settings, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+        ASSERT_EQ(app.Run(&APP_WINDOW_SETTINGS, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
         ASSERT_EQ(app.m_framesDrawn, c.frames);
         const float perSecond = 1000.0f / c.intervalMs;
         EXPECT_FLOAT_EQ(app.m_shownFps, static_cast<float>(c.frames) * perSecond);

@@ -98,8 +98,7 @@ public:
 TEST(FrameModes, LitUnlitWireframeAndTheGrid) {
     apptest::ScratchFolder scratch;
     CModesApp app;
-    const GlInitSettings settings{0, 0, 700, 700, 16, 0, 8};
-    ASSERT_EQ(app.Run(&settings, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+    ASSERT_EQ(app.Run(&APP_WINDOW_SETTINGS, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
     ASSERT_GT(app.lit.w, 0);
 
     // Lit: the tank is shaded, many colours; none of them black or white.
