@@ -79,7 +79,7 @@ static int Run(int argc, char** argv) {
                 return 2;
             }
         } else if (a == "--base") {
-            if (!ParseInt(value("--base"), opt.baseTriangles)) {
+            if (!ParseInt(value("--base"), opt.simplify.targetTriangles)) {
                 std::fprintf(stderr, "lodprep: --base needs a number\n");
                 return 2;
             }
@@ -96,12 +96,12 @@ static int Run(int argc, char** argv) {
                 std::fprintf(stderr, "lodprep: --frame-lead needs a share below 1 (negative: off)\n");
                 return 2;
             }
-            opt.frameLead = float(lead);
+            opt.simplify.frameLead = float(lead);
         } else if (a == "--no-frame-scheduling") {
-            opt.frameScheduling = false;
+            opt.simplify.frameScheduling = false;
         } else if (a == "--frame-close") {
-            float v[5] = {opt.frameTolerance, opt.frameSlack, opt.toleranceGrowth, opt.frameMinShare,
-                          opt.frameMinShareCoarse};
+            float v[5] = {opt.simplify.frameTolerance, opt.simplify.frameSlack, opt.simplify.toleranceGrowth,
+                          opt.simplify.frameMinShare, opt.simplify.frameMinShareCoarse};
             const int n = std::sscanf(value("--frame-close"), "%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4]);
             if (n < 1 || !(v[1] >= 0 && v[1] < 10) || !(v[2] >= 0 && v[2] <= 4) || !(v[3] >= 0 && v[3] < 1) ||
                 !(v[4] >= 0 && v[4] < 1) || !(v[0] > -1e30f && v[0] < 1e30f)) {
@@ -111,11 +111,11 @@ static int Run(int argc, char** argv) {
                     "shares 0..1)\n");
                 return 2;
             }
-            opt.frameTolerance = v[0];
-            opt.frameSlack = v[1];
-            opt.toleranceGrowth = v[2];
-            opt.frameMinShare = v[3];
-            opt.frameMinShareCoarse = v[4];
+            opt.simplify.frameTolerance = v[0];
+            opt.simplify.frameSlack = v[1];
+            opt.simplify.toleranceGrowth = v[2];
+            opt.simplify.frameMinShare = v[3];
+            opt.simplify.frameMinShareCoarse = v[4];
         } else if (a == "--full-detail") {
             fullDetail = true;
         } else if (a == "--report") {

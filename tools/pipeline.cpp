@@ -57,8 +57,8 @@ int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
 int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err) {
     res = PrepResult();
     if (opt.levels < 6 || opt.levels > 10) PREP_FAIL(err, "--levels must be between 6 and 10 (got %d)", opt.levels);
-    if (opt.finest > 0 && opt.finest <= opt.baseTriangles)
-        PREP_FAIL(err, "--finest (%d) must be above --base (%d)", opt.finest, opt.baseTriangles);
+    if (opt.finest > 0 && opt.finest <= opt.simplify.targetTriangles)
+        PREP_FAIL(err, "--finest (%d) must be above --base (%d)", opt.finest, opt.simplify.targetTriangles);
     PrepSummary& sum = res.summary;
     res.mesh = mesh;
     sum.inputVertices = mesh.vertexCount();
@@ -74,16 +74,7 @@ int PrepBuildFromMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& 
         PREP_FAIL(err, "mesh has %d vertices (hard-edge copies included); at most 65535 fit 16-bit indices",
                   res.mesh.vertexCount());
     for (char l : res.weld.locked) sum.lockedVertices += l ? 1 : 0;
-    PrepSimplifyOptions so;
-    so.targetTriangles = opt.baseTriangles;
-    so.frameScheduling = opt.frameScheduling;
-    so.frameTolerance = opt.frameTolerance;
-    so.frameSlack = opt.frameSlack;
-    so.toleranceGrowth = opt.toleranceGrowth;
-    so.frameMinShare = opt.frameMinShare;
-    so.frameMinShareCoarse = opt.frameMinShareCoarse;
-    so.frameLead = opt.frameLead;
-    if (PrepSimplify(res.mesh, res.weld, so, res.seq, err)) return 1;
+    if (PrepSimplify(res.mesh, res.weld, opt.simplify, res.seq, err)) return 1;
     PrepAddVanishingCopies(res.mesh, res.weld, res.seq);
     if (PrepBuildSwpm(res.mesh, res.weld, res.seq, res.swpm, err)) return 1;
     if (PrepBuildDlod(res.mesh, res.weld, res.seq, opt.levels, res.dlod, err)) return 1;

@@ -10,22 +10,16 @@
 #include "tools/mesh_fit.h"
 #include "tools/mesh_read.h"
 #include "tools/mesh_repair.h"
+#include "tools/simplify.h"
 #include "tools/swpm_write.h"
 
 struct PrepOptions {
     std::string input;  // empty: the default tank
     std::string outDir = ".";
-    int levels = 8;          // discrete levels, 6 to 10
-    int baseTriangles = 40;  // the decimation stops at or above this many triangles
-    int finest = 0;          // > 0: simplify the input to at most this many triangles first
-    bool frameScheduling = true;
-    // frame closing; see PrepSimplifyOptions
-    float frameTolerance = PrepSimplifyOptions().frameTolerance;
-    float frameSlack = PrepSimplifyOptions().frameSlack;
-    float toleranceGrowth = PrepSimplifyOptions().toleranceGrowth;
-    float frameMinShare = PrepSimplifyOptions().frameMinShare;
-    float frameMinShareCoarse = PrepSimplifyOptions().frameMinShareCoarse;
-    float frameLead = PrepSimplifyOptions().frameLead;
+    int levels = 8;  // discrete levels, 6 to 10
+    int finest = 0;  // > 0: simplify the input to at most this many triangles first
+    // the decimation: where it stops (--base is targetTriangles), frame scheduling and closing
+    PrepSimplifyOptions simplify;
 };
 
 // What a run read, repaired and fitted (the summary the tool prints).

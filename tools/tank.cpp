@@ -15,6 +15,28 @@ using Ring = std::vector<V3>;
 
 const double kPi = 3.14159265358979323846;
 
+// The corner q between p and r rounded with `radius`: unit vectors from q towards p (a)
+// and towards r (b), half the corner's angle, and how far from q the arc meets each edge.
+struct RoundedCorner {
+    double ax, ay, bx, by, half, t;
+};
+
+RoundedCorner CornerAt(V2 p, V2 q, V2 r, double radius) {
+    RoundedCorner c;
+    c.ax = p.u - q.u;
+    c.ay = p.v - q.v;
+    c.bx = r.u - q.u;
+    c.by = r.v - q.v;
+    double la = std::hypot(c.ax, c.ay), lb = std::hypot(c.bx, c.by);
+    c.ax /= la;
+    c.ay /= la;
+    c.bx /= lb;
+    c.by /= lb;
+    c.half = std::acos(std::fmax(-1.0, std::fmin(1.0, c.ax * c.bx + c.ay * c.by))) / 2;
+    c.t = radius / std::tan(c.half);
+    return c;
+}
+
 // Convex polygon (counter-clockwise) with rounded corners; straight edges are
 // cut into pieces no longer than `spacing`.
 std::vector<V2> RoundedPolygon(const std::vector<V2>& c, double radius, int arcSegs, double spacing) {
@@ -22,15 +44,8 @@ std::vector<V2> RoundedPolygon(const std::vector<V2>& c, double radius, int arcS
     std::vector<V2> out;
     for (size_t i = 0; i < n; ++i) {
         V2 p = c[(i + n - 1) % n], q = c[i], r = c[(i + 1) % n];
-        double ax = p.u - q.u, ay = p.v - q.v, bx = r.u - q.u, by = r.v - q.v;
-        double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-        ax /= la;
-        ay /= la;
-        bx /= lb;
-        by /= lb;
-        double cosang = ax * bx + ay * by;
-        double half = std::acos(std::fmax(-1.0, std::fmin(1.0, cosang))) / 2;
-        double t = radius / std::tan(half);  // distance from corner to tangent points
+        const RoundedCorner k0 = CornerAt(p, q, r, radius);
+        const double ax = k0.ax, ay = k0.ay, bx = k0.bx, by = k0.by, half = k0.half, t = k0.t;
         V2 s{q.u + ax * t, q.v + ay * t}, e{q.u + bx * t, q.v + by * t};
         double bis = radius / std::sin(half);
         double mx = ax + bx, my = ay + by, ml = std::hypot(mx, my);
@@ -43,15 +58,8 @@ std::vector<V2> RoundedPolygon(const std::vector<V2>& c, double radius, int arcS
         }
         // straight edge to the next corner's start tangent point
         V2 q2 = c[(i + 1) % n], r2 = c[(i + 2) % n];
-        double cx = q.u - q2.u, cy = q.v - q2.v, dx = r2.u - q2.u, dy = r2.v - q2.v;
-        double lc = std::hypot(cx, cy), ld = std::hypot(dx, dy);
-        cx /= lc;
-        cy /= lc;
-        dx /= ld;
-        dy /= ld;
-        double half2 = std::acos(std::fmax(-1.0, std::fmin(1.0, cx * dx + cy * dy))) / 2;
-        double t2 = radius / std::tan(half2);
-        V2 ns{q2.u + cx * t2, q2.v + cy * t2};
+        const RoundedCorner k1 = CornerAt(q, q2, r2, radius);
+        V2 ns{q2.u + k1.ax * k1.t, q2.v + k1.ay * k1.t};
         double len = std::hypot(ns.u - e.u, ns.v - e.v);
         int pieces = std::max(1, int(std::ceil(len / spacing)));
         for (int k = 1; k < pieces; ++k)

@@ -83,12 +83,12 @@ static void BM_FrameClosingSettings(benchmark::State& state) {
     mkdir(dir, 0755);
     PrepOptions opt;
     opt.outDir = dir;
-    opt.frameTolerance = c[0];
-    opt.frameSlack = c[1];
-    opt.toleranceGrowth = c[2];
-    opt.frameMinShare = c[3];
-    opt.frameMinShareCoarse = c[4];
-    opt.frameLead = c[5];
+    opt.simplify.frameTolerance = c[0];
+    opt.simplify.frameSlack = c[1];
+    opt.simplify.toleranceGrowth = c[2];
+    opt.simplify.frameMinShare = c[3];
+    opt.simplify.frameMinShareCoarse = c[4];
+    opt.simplify.frameLead = c[5];
     PrepResult res;
     PrepError err;
     for (auto _ : state) {

@@ -21,7 +21,7 @@ Half HalfWindowError(float lead, const std::string& dir) {
     Half h;
     PrepOptions opt;
     opt.outDir = dir;
-    opt.frameLead = lead;
+    opt.simplify.frameLead = lead;
     PrepResult res;
     PrepError err;
     EXPECT_EQ(PrepBuild(opt, res, err), 0) << err.text;
@@ -47,7 +47,7 @@ TEST(FrameLead, KeepsTheHalfMeshNearTheFrontOfTheCostOrder) {
     const std::string dir = meshfiles::TempDir("lead");
     const Half off = HalfWindowError(-1.0f, dir);
     meshfiles::ExpectModelFilesReplay(dir, 13);
-    const Half on = HalfWindowError(PrepOptions().frameLead, dir);
+    const Half on = HalfWindowError(PrepOptions().simplify.frameLead, dir);
     EXPECT_GT(on.frames, off.frames);
     EXPECT_LT(on.hausdorff, 0.5 * off.hausdorff) << on.hausdorff << " vs " << off.hausdorff;
     EXPECT_LT(on.rms, 0.5 * off.rms) << on.rms << " vs " << off.rms;

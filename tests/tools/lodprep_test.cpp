@@ -288,7 +288,7 @@ TEST(HardEdges, EveryRecordAndLevelStaysClosed) {
     const std::string dir = TempDir("hard");
     PrepOptions opt;
     opt.outDir = dir;
-    opt.baseTriangles = 12;
+    opt.simplify.targetTriangles = 12;
     PrepResult res;
     PrepError err;
     ASSERT_EQ(PrepBuildFromMesh(opt, HardBox(8), res, err), 0) << err.text;
@@ -337,11 +337,11 @@ TEST(FrameClosing, EarlyCloseTradesFramesForError) {
         float tolerance;
         int frames = 0;
         double rms = 0;
-    } runs[2] = {{-1.0f}, {PrepOptions().frameTolerance}};
+    } runs[2] = {{-1.0f}, {PrepOptions().simplify.frameTolerance}};
     for (Run& run : runs) {
         PrepOptions opt;
         opt.outDir = dir;
-        opt.frameTolerance = run.tolerance;
+        opt.simplify.frameTolerance = run.tolerance;
         PrepResult res;
         PrepError err;
         ASSERT_EQ(PrepBuild(opt, res, err), 0) << err.text;
