@@ -39,9 +39,13 @@ void MorphPass(DlodModel& model, TankList& tanks, const DlodPassInput& in, DlodP
         TankInstance& t = c.node->payload;
         const float f = DlodChooseMorph(t, model);
         if (!t.level) continue;
-        const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
-        if (in.cullOffscreen && ViewBoxOutside(m, model.boundsMin, model.boundsMax)) continue;
+        // The tank matrix is part of the morph set-up, also for a tank the cull test leaves out.
         ProfileStart(g_profSetupMorph);
+        const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
+        if (in.cullOffscreen && ViewBoxOutside(m, model.boundsMin, model.boundsMax)) {
+            ProfileStop(g_profSetupMorph);
+            continue;
+        }
         const float ordinal = static_cast<float>(t.level->ordinal);
         gpu::glMultiTexCoord4fARB(GL_TEXTURE3_ARB, ordinal, -ordinal, 1.0f - f, 0.0f);
         SendTankRows(m);

@@ -11,7 +11,8 @@
 //    it off, the base pass draws each tank's level with the plain lit/unlit program.
 //    Every draw is counted and adds its triangle-index count (wireframe draws the line
 //    buffer at twice the count and offset); the SetupMorph, RenderMorph, SetupBase and
-//    RenderBase phases are clocked; VP_PLAIN is left bound. Needs the GL entry points
+//    RenderBase phases are clocked (SetupMorph from the tank matrix on, so it holds the
+//    matrix product of every tank, drawn or left out); VP_PLAIN is left bound. Needs the GL entry points
 //    bound and the model's buffers made. With `cullOffscreen` set, a tank whose box (the
 //    model's bounds under its matrix) lies wholly outside the view volume is neither
 //    drawn nor counted in either pass; its level is still chosen, so it comes back at

@@ -18,6 +18,7 @@
 #include "gpu/vertex_programs.h"
 #include "lod/dlod/dlod_lod.h"
 #include "lod/dlod/dlod_model.h"
+#include "profile/profile.h"
 #include "scene/line_indices.h"
 #include "tests/dlod/dlod_test_files.h"
 #include "tests/support/gl_test_context.h"
@@ -225,6 +226,42 @@ TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
     model.release();
     EXPECT_EQ(model.vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
+    // The model of the counting test, with tanks placed far outside the view: the
+    // cull test leaves every one out, so only the matrix product and the test itself run.
+    Write("vb.txt", dlodtest::VertexFile(6).c_str());
+    Write("dlod.txt",
+          "3 21\r\nSTEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\nSTEP 1\r\n0 1 2\r\n");
+    Write("ds.txt", "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n");
+    DlodModel model;
+    ASSERT_EQ(Load(model, GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
+    tanks_.reset();
+    for (int i = 0; i < 200; ++i) {
+        TankInstance t = TankTemplate();
+        t.x = 1000.0f + static_cast<float>(i);
+        t.lod = 1.0f;
+        tanks_.cursor = tanks_.tail;
+        tanks_.insertAfterCursor(t);
+    }
+    DlodPassInput in{};
+    in.viewProjection = identityMat4();
+    in.tankBase = identityMat4();
+    in.programs = programs_;
+    in.geomorphing = true;
+    in.cullOffscreen = true;
+    const int64_t setupMorph = g_profSetupMorph.accumulated;
+    const int64_t renderMorph = g_profRenderMorph.accumulated;
+    const int64_t setupBase = g_profSetupBase.accumulated;
+    DlodPassCounters counters{0, 0.0};
+    DlodLodPasses(model, tanks_, in, counters);
+    EXPECT_EQ(counters.drawCounter, 0);
+    // Nothing was drawn or sent, but each tank's matrix was built inside the morph set-up.
+    EXPECT_EQ(g_profRenderMorph.accumulated, renderMorph);
+    EXPECT_EQ(g_profSetupBase.accumulated, setupBase);  // the base pass builds it before its clock
+    EXPECT_GT(g_profSetupMorph.accumulated, setupMorph);
+    model.release();
 }
 
 }  // namespace
