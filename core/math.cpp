@@ -79,9 +79,8 @@ Vec3 intersectLinePlane(const Vec3& n, float d, const Vec3& p0, const Vec3& p1) 
 }
 
 float clampUnitBits(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    if (bits & 0x80000000u) return 0.0f;
-    if (bits > 0x3F800000u) return 1.0f;
+    const uint32_t bits = bitsOf(v);
+    if (bits & FLOAT_SIGN_BIT) return 0.0f;
+    if (bits > FLOAT_ONE_BITS) return 1.0f;
     return v;
 }

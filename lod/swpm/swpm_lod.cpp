@@ -4,7 +4,6 @@
 #include <GL/glext.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
@@ -13,22 +12,6 @@
 #include "view/tank_matrix.h"
 
 namespace {
-
-constexpr uint32_t kOneBits = 0x3F800000u;  // bit pattern of 1.0f
-constexpr uint32_t kSignBit = 0x80000000u;
-
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float withSign(float f, bool negative) {
-    uint32_t u = bitsOf(f);
-    u = negative ? (u | kSignBit) : (u & ~kSignBit);
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
 
 const WindowRecord& recordOf(const WindowRecordRef& r) { return r.node->payload; }
 
@@ -75,7 +58,7 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records) {
             ++steps;
         }
         if (steps > 0) {
-            tank.morphRate = withSign(tank.morphRate, false);
+            tank.morphRate = withSignBit(tank.morphRate, false);
             tank.morph = 0.0f;
         }
         tank.toIndex = recordOf(tank.fineRecord).index;
@@ -95,7 +78,7 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records) {
             ++steps;
         }
         if (steps > 0) {
-            tank.morphRate = withSign(tank.morphRate, true);
+            tank.morphRate = withSignBit(tank.morphRate, true);
             tank.morph = 1.0f;
         }
         tank.fromIndex = recordOf(tank.fineRecord).index;
@@ -108,7 +91,7 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records) {
 
 bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frameMs) {
     tank.morph = tank.morph + tank.morphRate * frameMs;
-    if (bitsOf(tank.morph) > kOneBits) {
+    if (bitsOf(tank.morph) > FLOAT_ONE_BITS) {
         if (!SwpmChooseTransition(tank, records)) return false;
     }
     const WindowRecord& fine = recordOf(tank.fineRecord);

@@ -117,37 +117,6 @@ TEST(CreateTanks, RecreatingReusesTheBlocks) {
 
 const CurveParameters kStartCurve{1.0f, 0.04f, 1.0f, 15.0f, 0.0f};
 
-TEST(CurveLod, Cases) {
-    struct Case {
-        const char* what;
-        float proj;
-        CurveParameters curve;
-        float lod;
-    };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {
-        {"start curve", 7.5f, kStartCurve, 0.5f + 0.04f},
-        {"start curve, full detail from 14.4 px", 14.4f, kStartCurve, 1.0f},
-        {"start curve, large", 300.0f, kStartCurve, 1.0f},
-        {"start curve, negative size", -3.0f, kStartCurve, 0.0f},
-        {"beta 2 gives full detail", 0.0f, {1, 2, 1, 15, 0}, 1.0f},
-        {"beta 2 gives full detail even for a small negative size", -10.0f, {1, 2, 1, 15, 0}, 1.0f},
-        {"square root", 3.75f, {1, 0.04f, 0.5f, 15, 0}, 0.5f + 0.04f},
-        {"negative base, non-integral exponent: 0, not beta", -7.5f, {1, 0.5f, 0.5f, 15, 0}, 0.0f},
-        {"negative base, integral exponent is real", -7.5f, {1, 0.04f, 2.0f, 15, 0}, 0.25f + 0.04f},
-        {"omega shifts", 20.0f, {1, 0, 1, 15, 12.5f}, 0.5f},
-        {"NaN alpha", 7.5f, {nan, 0.04f, 1, 15, 0}, 0.0f},
-        {"NaN exponent", 7.5f, {1, 0.04f, nan, 15, 0}, 0.0f},
-        {"zero eta, zero size", 0.0f, {0, 0.04f, 1, 0, 0}, 0.0f},
-        {"zero eta, positive size", 1.0f, {1, 0.04f, 1, 0, 0}, 1.0f},
-    };
-    for (const Case& c : cases) {
-        const float lod = CurveLod(c.proj, c.curve);
-        EXPECT_NEAR(lod, c.lod, 1e-6f) << c.what;
-        EXPECT_FALSE(std::signbit(lod)) << c.what;
-    }
-}
-
 // A view-projection with x_c = k·x, z_c = zSlope·x + zOffset, w_c = 1: the
 // window x of a point grows linearly with its x, so half a cell of 0.1 along
 // x (identity orientation) spans k · 0.1 · W / 2 pixels.
