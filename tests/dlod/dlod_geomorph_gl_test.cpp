@@ -55,7 +55,7 @@ protected:
 
     // One pass over the given tanks (λ each) at the origin; returns the image.
     std::vector<uint8_t> Draw(DlodModel& model, std::initializer_list<float> lods, bool geomorphing, bool wireframe,
-                              DlodPassCounters& counters, uint32_t wireBuffer = 0) {
+                              TankPassCounters& counters, uint32_t wireBuffer = 0) {
         tanks_.reset();
         for (float lod : lods) {
             TankInstance t = TankTemplate();
@@ -63,7 +63,7 @@ protected:
             tanks_.cursor = tanks_.tail;
             tanks_.insertAfterCursor(t);
         }
-        DlodPassInput in{};
+        TankPassInput in{};
         in.viewProjection = ModelToClip(model);
         in.tankBase = identityMat4();
         in.programs = programs_;
@@ -144,7 +144,7 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
     std::vector<std::vector<uint8_t>> alone;
     for (int l = 0; l < levels; ++l) {
         LevelView view(full, {l});
-        DlodPassCounters counters{0, 0.0};
+        TankPassCounters counters{0, 0.0};
         alone.push_back(Draw(view.model, {1.0f}, false, false, counters));
         EXPECT_EQ(counters.indexAccumulator, full.levels.payloadAt(l).indexCount);
     }
@@ -166,7 +166,7 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
     for (int l = 0; l + 1 < levels; ++l) {
         SCOPED_TRACE(testing::Message() << "levels " << l << " and " << l + 1);
         LevelView view(full, {l, l + 1});
-        DlodPassCounters counters{0, 0.0};
+        TankPassCounters counters{0, 0.0};
         const int atOne = DifferingPixels(Draw(view.model, {1.0f}, true, false, counters), alone[l]);
         const int atZero = DifferingPixels(Draw(view.model, {0.0f}, true, false, counters), alone[l + 1]);
         EXPECT_EQ(counters.drawCounter, 4);
@@ -212,7 +212,7 @@ TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
     } cases[] = {{true, false, 6, 30}, {false, false, 3, 24}, {true, true, 6, 30}, {false, true, 3, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "geomorphing " << c.geomorphing << ", wireframe " << c.wireframe);
-        DlodPassCounters counters{5, 100.0};  // the passes add to what is there
+        TankPassCounters counters{5, 100.0};  // the passes add to what is there
         Draw(model, {1.0f, 0.5f, 0.0f}, c.geomorphing, c.wireframe, counters, wire);
         EXPECT_EQ(counters.drawCounter, 5 + c.draws);
         EXPECT_EQ(counters.indexAccumulator, 100.0 + c.indices);
@@ -245,7 +245,7 @@ TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
         tanks_.cursor = tanks_.tail;
         tanks_.insertAfterCursor(t);
     }
-    DlodPassInput in{};
+    TankPassInput in{};
     in.viewProjection = identityMat4();
     in.tankBase = identityMat4();
     in.programs = programs_;
@@ -254,7 +254,7 @@ TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
     const int64_t setupMorph = g_profSetupMorph.accumulated;
     const int64_t renderMorph = g_profRenderMorph.accumulated;
     const int64_t setupBase = g_profSetupBase.accumulated;
-    DlodPassCounters counters{0, 0.0};
+    TankPassCounters counters{0, 0.0};
     DlodLodPasses(model, tanks_, in, counters);
     EXPECT_EQ(counters.drawCounter, 0);
     // Nothing was drawn or sent, but each tank's matrix was built inside the morph set-up.

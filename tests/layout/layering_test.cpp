@@ -17,13 +17,13 @@ namespace {
 
 const std::map<std::string, int>& Ranks() {
     static const std::map<std::string, int> ranks = {
-        {"core", 0},                                                     // math, lists, error text
-        {"platform", 1},                                                 // the operating-system stand-in
-        {"profile", 2},                                                  // counters and report
-        {"gpu", 3},      {"view", 3},       {"text", 3},  {"image", 3},  // GL building blocks
-        {"shell", 4},    {"lod/format", 4},                              // viewer shell; model files
-        {"lod/swpm", 5}, {"lod/dlod", 5},                                // level-of-detail techniques
-        {"scene", 6},    {"demo", 6},       {"panel", 6}, {"resources", 6}, {"app", 7},  // the benchmark application
+        {"core", 0},                                                        // math, lists, error text
+        {"platform", 1},                                                    // the operating-system stand-in
+        {"profile", 2},                                                     // counters and report
+        {"gpu", 3},      {"view", 3},       {"text", 3},     {"image", 3},  // GL building blocks
+        {"shell", 4},    {"lod/format", 4}, {"lod/pass", 4},                // viewer shell; model files; tank pass
+        {"lod/swpm", 5}, {"lod/dlod", 5},                                   // level-of-detail techniques
+        {"scene", 6},    {"demo", 6},       {"panel", 6},    {"resources", 6}, {"app", 7},  // the benchmark application
         {"programs", 8}, {"tools", 8},
     };
     return ranks;

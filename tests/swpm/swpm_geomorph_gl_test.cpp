@@ -81,7 +81,7 @@ protected:
         t.morph = morph;
         tanks_.insertAfterCursor(t);
 
-        SwpmPassInput in{};
+        TankPassInput in{};
         in.viewProjection = ModelToClip();
         in.tankBase = identityMat4();
         in.programs = programs_;
@@ -89,7 +89,7 @@ protected:
         in.wireframe = false;
         in.geomorphing = true;
         in.frameMs = 0.0f;  // morph stays where it was put
-        SwpmPassCounters counters{0, 0.0};
+        TankPassCounters counters{0, 0.0};
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SwpmLodPasses(mesh_, tanks_, in, counters);
         EXPECT_EQ(counters.drawCounter, 2);
