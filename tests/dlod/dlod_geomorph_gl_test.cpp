@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int IMAGE_SIZE = 256;
 
 // GL set-up shared by the tests: entry points, the five programs and the frame's state.
 class DlodGl : public dlodtest::ModelDir {
 protected:
     void SetUp() override {
         dlodtest::ModelDir::SetUp();
-        LOD_REQUIRE_GL(ctx_, kSize, kSize);
+        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
@@ -157,7 +157,7 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
         }
     }
     const int covered = CoveredPixels(alone[pair]);
-    ASSERT_GT(covered, kSize * kSize / 20) << "the model should fill part of the view";
+    ASSERT_GT(covered, IMAGE_SIZE * IMAGE_SIZE / 20) << "the model should fill part of the view";
     // The two levels must look different, or the comparisons below show nothing.
     ASSERT_GT(bestDiff, covered / 50) << "levels " << pair << " and " << pair + 1;
 
