@@ -1,5 +1,6 @@
 #include "core/math.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,12 +40,14 @@ Mat3 toMat3(const Quat& q) {
 }
 
 void multiply(const Mat3& a, const Mat3& b, Mat3& out) {
+    assert(&out != &a && &out != &b);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             out.m[3 * i + j] = a.m[3 * i + 0] * b.m[0 + j] + a.m[3 * i + 1] * b.m[3 + j] + a.m[3 * i + 2] * b.m[6 + j];
 }
 
 void multiply(const Mat4& a, const Mat4& b, Mat4& out) {
+    assert(&out != &a && &out != &b);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             out.m[4 * j + i] = a.m[i] * b.m[4 * j] + a.m[4 + i] * b.m[4 * j + 1] + a.m[8 + i] * b.m[4 * j + 2] +

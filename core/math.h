@@ -6,7 +6,8 @@
 //    (element (i,j) at 4j+i, translation at 12,13,14).
 //  - Column vectors, matrices act from the left (A*B applies B first),
 //    right-handed, radians, single precision. Nothing allocates.
-//  - multiply() writes into `out`, which must be distinct from both operands.
+//  - multiply() writes into `out`, which must be distinct from both operands (asserted
+//    in debug builds).
 //  - normalize() of a zero vector and intersectLinePlane() of a line parallel
 //    to the plane divide by zero (inf/nan results); callers never pass these.
 #pragma once

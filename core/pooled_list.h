@@ -18,8 +18,12 @@
 //  - insertAfterCursor returns 1, leaving the list unchanged, when a block
 //    cannot be allocated; setCursorToPayload returns 1 for a foreign payload.
 //  - Inserting after a null cursor into a non-empty list appends at the tail.
+//  - payloadAt(k) is slot k of the blocks in order (the k-th payload of a list filled
+//    from empty without removals); k must lie in [0, blockCount · N) (asserted in debug
+//    builds).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -136,6 +140,7 @@ struct PooledList {
     }
 
     T& payloadAt(int k) {
+        assert(k >= 0 && k < static_cast<int64_t>(blockCount) * N);
         Block* b = firstBlock;
         for (int i = k / N; i > 0; --i) b = b->next;
         return nodesOf(b)[k % N].payload;

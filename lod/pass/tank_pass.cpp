@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cassert>
+
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
 
@@ -13,6 +15,8 @@ const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); 
 }  // namespace
 
 void TankPassBegin(const TankPassInput& in, uint32_t vertexBuffer, uint32_t indexBuffer, int32_t stride) {
+    assert(gpu::glBindBufferARB && gpu::glMultiTexCoord4fARB && gpu::glBindProgramARB);
+    assert(in.programs && (in.lightOffset == 0 || in.lightOffset == 2));
     gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, in.wireframe ? in.wireIndexBuffer : indexBuffer);
     gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
     glVertexPointer(3, GL_FLOAT, stride, Offset(0));

@@ -29,7 +29,9 @@
 //    `cullOffscreen` set a tank whose box [boundsMin, boundsMax] lies wholly outside the
 //    view volume under its matrix is neither drawn nor counted.
 //  - Counters are added to, never reset; in wireframe they still receive triangle-index
-//    counts. Needs the GL entry points bound and a current context. Nothing allocates.
+//    counts. Needs the GL entry points bound, a current context, the program table and a
+//    light offset of 0 or 2 (TankPassBegin asserts these in debug builds). Nothing
+//    allocates.
 #pragma once
 
 #include <cstddef>

@@ -192,4 +192,20 @@ TEST(Math, IntersectLinePlane) {
     }
 }
 
+// The product's precondition, checked where asserts are compiled in.
+TEST(MatrixDeathTest, ProductIntoAnOperandIsAsserted) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out of this build";
+#else
+    Mat4 a = identityMat4(), b = identityMat4();
+    Mat3 c = identityMat3(), d = identityMat3();
+    EXPECT_DEATH(multiply(a, b, a), "out != &a");
+    EXPECT_DEATH(multiply(a, b, b), "out != &b");
+    EXPECT_DEATH(multiply(c, d, c), "out != &a");
+    Mat4 out;
+    multiply(a, b, out);  // distinct: fine
+    EXPECT_EQ(out.m[15], 1.0f);
+#endif
+}
+
 }  // namespace
