@@ -95,6 +95,15 @@ protected:
         return b;
     }
 
+    // A model of three levels of 12, 6 and 3 indices, with its buffers.
+    void LoadThreeLevels(DlodModel& model) {
+        Write("vb.txt", dlodtest::VertexFile(6).c_str());
+        Write("dlod.txt",
+              "3 21\r\nSTEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\nSTEP 1\r\n0 1 2\r\n");
+        Write("ds.txt", "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n");
+        ASSERT_EQ(Load(model, GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
+    }
+
     static int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
         int n = 0;
         for (size_t p = 0; p + 3 < a.size(); p += 4) n += a[p] != b[p] || a[p + 1] != b[p + 1] || a[p + 2] != b[p + 2];
@@ -186,13 +195,8 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
 }
 
 TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
-    // Three levels of 12, 6 and 3 indices.
-    Write("vb.txt", dlodtest::VertexFile(6).c_str());
-    Write("dlod.txt",
-          "3 21\r\nSTEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\nSTEP 1\r\n0 1 2\r\n");
-    Write("ds.txt", "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n");
     DlodModel model;
-    ASSERT_EQ(Load(model, GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
+    ASSERT_NO_FATAL_FAILURE(LoadThreeLevels(model));
     ASSERT_NE(model.vertexBuffer, 0u);
     ASSERT_LT(model.vertexBuffer, model.indexBuffer);  // made in this order
 
@@ -231,12 +235,8 @@ TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
 TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
     // The model of the counting test, with tanks placed far outside the view: the
     // cull test leaves every one out, so only the matrix product and the test itself run.
-    Write("vb.txt", dlodtest::VertexFile(6).c_str());
-    Write("dlod.txt",
-          "3 21\r\nSTEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\nSTEP 1\r\n0 1 2\r\n");
-    Write("ds.txt", "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n");
     DlodModel model;
-    ASSERT_EQ(Load(model, GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
+    ASSERT_NO_FATAL_FAILURE(LoadThreeLevels(model));
     tanks_.reset();
     for (int i = 0; i < 200; ++i) {
         TankInstance t = TankTemplate();
