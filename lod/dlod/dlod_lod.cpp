@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#include "profile/profile.h"
+#include "view/tank_cull.h"
+#include "view/tank_matrix.h"
+
 namespace {
 
 constexpr int32_t STRIDE = sizeof(DlodVertex);

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "profile/profile.h"
+#include "view/tank_cull.h"
+#include "view/tank_matrix.h"
+
 namespace {
 
 const WindowRecord& recordOf(const WindowRecordRef& r) { return r.node->payload; }
