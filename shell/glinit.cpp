@@ -26,7 +26,7 @@ struct ModuleState {
     bool ownClass = false;  // "GlInitClass" is registered by this module
     GLXFBConfig config = nullptr;
 };
-ModuleState g;
+ModuleState g_state;
 
 // A second registration of the class fails until the window is destroyed again.
 bool g_classRegistered = false;
@@ -46,7 +46,7 @@ bool g_modeChanged = false;
 void SetError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    g.error.setV(format, args);
+    g_state.error.setV(format, args);
     va_end(args);
 }
 
@@ -102,7 +102,8 @@ int ChoosePixelFormat(const GlInitSettings& request) {
     const bool accelerated = RendererAccelerated(dpy, screen);
     std::vector<PixelFormatDescriptor> formats;
     for (int i = 0; i < count; ++i) formats.push_back(Describe(dpy, configs[i], accelerated));
-    const int chosen = GlInitChooseFormat(formats.data(), count, request, g.error.text, sizeof g.error.text);
+    const int chosen =
+        GlInitChooseFormat(formats.data(), count, request, g_state.error.text, sizeof g_state.error.text);
     if (chosen < 0) {
         if (configs) XFree(configs);
         return 1;
@@ -113,29 +114,29 @@ int ChoosePixelFormat(const GlInitSettings& request) {
 
     // Setting the format: the render area is created with the configuration's visual.
     XVisualInfo* visual = glXGetVisualFromFBConfig(dpy, config);
-    const bool set = visual && PlX11SetRenderVisual(g.window.window, *visual);
+    const bool set = visual && PlX11SetRenderVisual(g_state.window.window, *visual);
     if (visual) XFree(visual);
     if (!set) {
-        GlInitFormatSetError(format, g.error.text, sizeof g.error.text);
+        GlInitFormatSetError(format, g_state.error.text, sizeof g_state.error.text);
         return 1;
     }
-    g.window.pixelFormat = format;
-    g.window.deviceContext.display = dpy;
-    g.window.deviceContext.drawable = PlX11RenderDrawable(g.window.window);
-    g.config = config;
+    g_state.window.pixelFormat = format;
+    g_state.window.deviceContext.display = dpy;
+    g_state.window.deviceContext.drawable = PlX11RenderDrawable(g_state.window.window);
+    g_state.config = config;
 
     GLXContext context = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
     if (!context) {
         SetError("cannot create rendering context");
         return 1;
     }
-    if (!glXMakeCurrent(dpy, g.window.deviceContext.drawable, context)) {
+    if (!glXMakeCurrent(dpy, g_state.window.deviceContext.drawable, context)) {
         glXDestroyContext(dpy, context);
         SetError("cannot create rendering context");
         return 1;
     }
-    g.window.renderingContext = context;
-    glViewport(0, 0, g.window.mode.width, g.window.mode.height);
+    g_state.window.renderingContext = context;
+    glViewport(0, 0, g_state.window.mode.width, g_state.window.mode.height);
     return 0;
 }
 
@@ -253,26 +254,26 @@ void RestoreDesktopMode() {
 bool RegisterClass() {
     if (g_classRegistered) return false;
     g_classRegistered = true;
-    g.ownClass = true;
+    g_state.ownClass = true;
     return true;
 }
 
 void UnregisterClass() {
     g_classRegistered = false;
-    g.ownClass = false;
+    g_state.ownClass = false;
 }
 
 int AdoptWindow(PlWindow existing, PlWindowProc appProc, PlWindowProc moduleProc, const GlInitSettings& s) {
-    g.window.window = existing;
-    g.previousProc = PlSetWindowProc(existing, moduleProc);
-    g.chained = appProc ? appProc : g.previousProc;
-    PlGetClientSize(existing, &g.window.mode.width, &g.window.mode.height);
+    g_state.window.window = existing;
+    g_state.previousProc = PlSetWindowProc(existing, moduleProc);
+    g_state.chained = appProc ? appProc : g_state.previousProc;
+    PlGetClientSize(existing, &g_state.window.mode.width, &g_state.window.mode.height);
     if (ChoosePixelFormat(s) != 0) {
-        PlSetWindowProc(existing, g.previousProc);
-        g.window.window = nullptr;
+        PlSetWindowProc(existing, g_state.previousProc);
+        g_state.window.window = nullptr;
         return 1;
     }
-    g.ready = true;
+    g_state.ready = true;
     return 0;
 }
 
@@ -282,15 +283,15 @@ int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscre
         SetError("cannot register class");
         return 1;
     }
-    g.chained = appProc;
+    g_state.chained = appProc;
     PlWindowDesc desc;
     desc.title = "";
     if (fullscreen) {
         // A frameless window over the whole display at the mode's size.
         desc.x = 0;
         desc.y = 0;
-        desc.clientWidth = g.window.mode.width;
-        desc.clientHeight = g.window.mode.height;
+        desc.clientWidth = g_state.window.mode.width;
+        desc.clientHeight = g_state.window.mode.height;
         desc.style = PL_STYLE_POPUP | PL_STYLE_TOPMOST;
         desc.proc = GlInitFullscreenProc;
     } else {
@@ -300,41 +301,41 @@ int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscre
         desc.clientHeight = s.height;
         desc.proc = GlInitWindowedProc;
     }
-    g.window.window = PlCreateWindow(desc);
-    if (!g.window.window) {
+    g_state.window.window = PlCreateWindow(desc);
+    if (!g_state.window.window) {
         SetError("cannot create window");
         UnregisterClass();
         return 1;
     }
     if (fullscreen)
-        PlShowWindow(g.window.window, PL_SHOW_MAXIMIZED);
+        PlShowWindow(g_state.window.window, PL_SHOW_MAXIMIZED);
     else if (!(s.flags & GLINIT_NO_SHOW))
-        PlShowWindow(g.window.window, PL_SHOW_NORMAL);
+        PlShowWindow(g_state.window.window, PL_SHOW_NORMAL);
     if (ChoosePixelFormat(s) != 0) {
-        PlDestroyWindow(g.window.window);
-        g.window.window = nullptr;
+        PlDestroyWindow(g_state.window.window);
+        g_state.window.window = nullptr;
         UnregisterClass();
         return 1;
     }
-    g.ready = true;
+    g_state.ready = true;
     return 0;
 }
 
 }  // namespace
 
 int GlInitCreateWindow(PlWindow existing, PlWindowProc appProc, const GlInitSettings* settings) {
-    g.error.clear();
-    g.chained = nullptr;
-    g.ready = false;
-    g.window = GlInitWindow{};
+    g_state.error.clear();
+    g_state.chained = nullptr;
+    g_state.ready = false;
+    g_state.window = GlInitWindow{};
     const GlInitSettings& s = *settings;
-    g.fullscreen = (s.flags & GLINIT_FULLSCREEN) != 0;
+    g_state.fullscreen = (s.flags & GLINIT_FULLSCREEN) != 0;
 
     if (!existing && !PlOpenDisplay()) {
         SetError("cannot open display");
         return 1;
     }
-    if (!g.fullscreen) {
+    if (!g_state.fullscreen) {
         if (existing) return AdoptWindow(existing, appProc, GlInitWindowedProc, s);
         return CreateOwnWindow(appProc, s, false);
     }
@@ -348,8 +349,8 @@ int GlInitCreateWindow(PlWindow existing, PlWindowProc appProc, const GlInitSett
         SetError("requested mode %dx%dx%d not found", s.width, s.height, s.colorBits);
         return 1;
     }
-    g.window.mode = modes[found];
-    const int result = ChangeMode(g.window.mode);
+    g_state.window.mode = modes[found];
+    const int result = ChangeMode(g_state.window.mode);
     if (result != GLINIT_MODE_CHANGED) {
         SetError("cannot set video mode %dx%dx%d because %s", s.width, s.height, s.colorBits,
                  GlInitModeChangeReason(result));
@@ -363,47 +364,49 @@ int GlInitCreateWindow(PlWindow existing, PlWindowProc appProc, const GlInitSett
 }
 
 void GlInitDestroyWindow() {
-    if (!g.ready) return;
+    if (!g_state.ready) return;
     Display* dpy = Dpy();
     glXMakeCurrent(dpy, None, nullptr);
-    glXDestroyContext(dpy, static_cast<GLXContext>(g.window.renderingContext));
-    g.window.renderingContext = nullptr;
-    g.window.deviceContext = GlInitDeviceContext{};
-    if (g.ownClass) {
-        PlShowWindow(g.window.window, PL_HIDE);
-        PlDestroyWindow(g.window.window);
-        g.window.window = nullptr;
+    glXDestroyContext(dpy, static_cast<GLXContext>(g_state.window.renderingContext));
+    g_state.window.renderingContext = nullptr;
+    g_state.window.deviceContext = GlInitDeviceContext{};
+    if (g_state.ownClass) {
+        PlShowWindow(g_state.window.window, PL_HIDE);
+        PlDestroyWindow(g_state.window.window);
+        g_state.window.window = nullptr;
         UnregisterClass();
     }
     // A full-screen mode is a temporary change: it does not outlive the window.
-    if (g.fullscreen) RestoreDesktopMode();
-    g.ready = false;
+    if (g_state.fullscreen) RestoreDesktopMode();
+    g_state.ready = false;
 }
 
-const GlInitWindow* GlInitGetWindow() { return &g.window; }
+const GlInitWindow* GlInitGetWindow() { return &g_state.window; }
 
-const char* GlInitGetError() { return g.error.get(); }
+const char* GlInitGetError() { return g_state.error.get(); }
 
 void GlInitSwapBuffers() {
-    if (g.ready) glXSwapBuffers(static_cast<Display*>(g.window.deviceContext.display), g.window.deviceContext.drawable);
+    if (g_state.ready)
+        glXSwapBuffers(static_cast<Display*>(g_state.window.deviceContext.display),
+                       g_state.window.deviceContext.drawable);
 }
 
 LResult GlInitWindowedProc(PlWindow window, uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_SIZE) {
-        g.window.mode.width = static_cast<int>(LoWord(static_cast<uintptr_t>(lParam)));
-        g.window.mode.height = static_cast<int>(HiWord(static_cast<uintptr_t>(lParam)));
-        if (g.ready) {
-            glViewport(0, 0, g.window.mode.width, g.window.mode.height);
+        g_state.window.mode.width = static_cast<int>(LoWord(static_cast<uintptr_t>(lParam)));
+        g_state.window.mode.height = static_cast<int>(HiWord(static_cast<uintptr_t>(lParam)));
+        if (g_state.ready) {
+            glViewport(0, 0, g_state.window.mode.width, g_state.window.mode.height);
             // The driver takes a drawable's new size at its next buffer swap, so the frame
             // after a resize (the menu band taking its place at start-up, say) would be drawn
             // into a buffer of the old size and shown offset. Present the background once, as
             // a resized window is erased, so that the next frame has a buffer of the new size.
             XSync(Dpy(), False);
             glClear(GL_COLOR_BUFFER_BIT);
-            glXSwapBuffers(Dpy(), g.window.deviceContext.drawable);
+            glXSwapBuffers(Dpy(), g_state.window.deviceContext.drawable);
         }
     }
-    if (g.chained) return g.chained(window, message, wParam, lParam);
+    if (g_state.chained) return g_state.chained(window, message, wParam, lParam);
     if (message == WM_CLOSE) return 0;
     return PlDefWindowProc(window, message, wParam, lParam);
 }
@@ -411,13 +414,13 @@ LResult GlInitWindowedProc(PlWindow window, uint32_t message, WParam wParam, LPa
 LResult GlInitFullscreenProc(PlWindow window, uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_ACTIVATE) {
         if (LoWord(wParam) != 0) {
-            ChangeMode(g.window.mode);
+            ChangeMode(g_state.window.mode);
         } else {
             PlShowWindow(window, PL_SHOW_MINIMIZED_NOACTIVATE);
             RestoreDesktopMode();
         }
     }
-    if (g.chained) return g.chained(window, message, wParam, lParam);
+    if (g_state.chained) return g_state.chained(window, message, wParam, lParam);
     if (message == WM_CLOSE) return 0;
     return PlDefWindowProc(window, message, wParam, lParam);
 }

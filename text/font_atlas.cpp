@@ -7,9 +7,9 @@
 
 namespace {
 
-const FontDesc kDefaultDesc = {0, -12, 700, 0, 0, "arial", 256, 128, TEXT_GL_LINEAR};
+const FontDesc DEFAULT_DESC = {0, -12, 700, 0, 0, "arial", 256, 128, TEXT_GL_LINEAR};
 
-const char kDefaultSet[] = "? 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!\"#$%&'()*+,-./:;<=>@[\\]^_`{|}~";
+const char DEFAULT_SET[] = "? 0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!\"#$%&'()*+,-./:;<=>@[\\]^_`{|}~";
 
 bool InSet(const char* set, size_t length, int code) {
     if (code < 0 || code > 255) return false;
@@ -18,9 +18,9 @@ bool InSet(const char* set, size_t length, int code) {
 
 }  // namespace
 
-const FontDesc& DefaultFontDesc() { return kDefaultDesc; }
+const FontDesc& DefaultFontDesc() { return DEFAULT_DESC; }
 
-const char* DefaultCharacterSet() { return kDefaultSet; }
+const char* DefaultCharacterSet() { return DEFAULT_SET; }
 
 int BuildFontAtlas(Font* font, uint8_t* image, char* error, size_t errorSize) {
     const FontDesc& desc = font->desc;

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr size_t kFormatBufferSize = 65536;
-constexpr size_t kErrorSize = 1024;
+constexpr size_t FORMAT_BUFFER_SIZE = 65536;
+constexpr size_t ERROR_SIZE = 1024;
 
 // The font list lives for the whole program; its blocks go when the program exits.
 PooledList<Font, 256> g_fonts;
@@ -28,8 +28,8 @@ struct TextState {
     bool pushed = false;  // TextBegin saved the enable state
     TextQuadSink sink = nullptr;
     void* sinkUser = nullptr;
-    char format[kFormatBufferSize] = {};
-    ErrorText<kErrorSize> error;
+    char format[FORMAT_BUFFER_SIZE] = {};
+    ErrorText<ERROR_SIZE> error;
 };
 TextState g_text;
 
@@ -66,7 +66,7 @@ int TextInit() {
     if (g_text.references == 0) {
         Font* font = TextCreateFont(nullptr, nullptr);
         if (font == nullptr) {
-            char old[kErrorSize];
+            char old[ERROR_SIZE];
             std::memcpy(old, g_text.error.text, sizeof(old));
             SetError("%s <- unable to create default font", old);
             return 1;
@@ -103,9 +103,9 @@ Font* TextCreateFont(const FontDesc* desc, const char* characterSet) {
         return nullptr;
     }
 
-    static const Font kEmpty{};
+    static const Font emptyFont{};
     g_fonts.cursor = g_fonts.tail;
-    if (g_fonts.insertAfterCursor(kEmpty) != 0) {
+    if (g_fonts.insertAfterCursor(emptyFont) != 0) {
         SetError("failed to add font record");
         std::free(image);
         return nullptr;
@@ -210,7 +210,7 @@ void TextPrintf(const char* format, ...) {
     glEnd();
 }
 
-const char* TextGetErrorText() { return g_text.error.get(); }
+const char* TextGetError() { return g_text.error.get(); }
 
 int TextGetReferenceCount() { return g_text.references; }
 Font* TextGetCurrentFont() { return g_text.current; }

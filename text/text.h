@@ -16,7 +16,7 @@
 //    and depth test off; TextEnd restores it (only after a TextBegin that saved it).
 //  - TextPrintf formats into a buffer of 65536 characters (longer text is cut) and draws
 //    at the pen, which it leaves after the last character; "\r\n" starts a new line.
-//  - Failures leave a printf-formatted text (1024 bytes) read by TextGetErrorText.
+//  - Failures leave a printf-formatted text (1024 bytes) read by TextGetError.
 #pragma once
 
 #include "text/font_atlas.h"
@@ -38,7 +38,7 @@ void TextSetScale(float s);
 void TextPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The text of the last failure, or null when there is none.
-const char* TextGetErrorText();
+const char* TextGetError();
 
 // Module state, for the HUD and for checks.
 int TextGetReferenceCount();

@@ -27,7 +27,7 @@ bool RenderStatisticsText(int w, int h, const std::string& text, std::vector<boo
         return false;
     }
     if (TextInit() != 0) {
-        *error = TextGetErrorText() ? TextGetErrorText() : "TextInit failed";
+        *error = TextGetError() ? TextGetError() : "TextInit failed";
         TextShutdown();
         return false;
     }

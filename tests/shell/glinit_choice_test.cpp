@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr uint32_t kWindowGl = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
-constexpr uint32_t kSoftware = PFD_GENERIC_FORMAT;
-constexpr uint32_t kMcd = PFD_GENERIC_FORMAT | PFD_GENERIC_ACCELERATED;
+constexpr uint32_t WINDOW_GL = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+constexpr uint32_t SOFTWARE = PFD_GENERIC_FORMAT;
+constexpr uint32_t MCD = PFD_GENERIC_FORMAT | PFD_GENERIC_ACCELERATED;
 
 // The programs' request: colour 0, depth 16, stencil 0, alpha 8, double-buffered.
-const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+const GlInitSettings PROGRAM{0, 0, 700, 700, 16, 0, 8};
 
 PixelFormatDescriptor Format(int color, int alpha, int depth, int stencil, uint32_t flags, int id = 0) {
     return PixelFormatDescriptor{flags, color, alpha, depth, stencil, id};
@@ -27,19 +27,19 @@ int Choose(const std::vector<PixelFormatDescriptor>& formats, const GlInitSettin
 
 TEST(PixelFormatChoice, EveryFormatWithoutEightBitAlphaGivesTheRequestText) {
     const std::vector<PixelFormatDescriptor> formats = {
-        Format(24, 0, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
-        Format(16, 0, 16, 0, kWindowGl | PFD_DOUBLEBUFFER),
-        Format(32, 4, 24, 0, kWindowGl | PFD_DOUBLEBUFFER),
+        Format(24, 0, 24, 8, WINDOW_GL | PFD_DOUBLEBUFFER),
+        Format(16, 0, 16, 0, WINDOW_GL | PFD_DOUBLEBUFFER),
+        Format(32, 4, 24, 0, WINDOW_GL | PFD_DOUBLEBUFFER),
     };
     std::string text;
-    EXPECT_EQ(Choose(formats, kProgram, &text), -1);
+    EXPECT_EQ(Choose(formats, PROGRAM, &text), -1);
     EXPECT_EQ(text,
               "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,min alpha: 8, double buffered)");
 }
 
 TEST(PixelFormatChoice, NoFormatsAtAllAndTheFlagWordsOfTheText) {
     std::string text;
-    EXPECT_EQ(Choose({}, kProgram, &text), -1);
+    EXPECT_EQ(Choose({}, PROGRAM, &text), -1);
     EXPECT_EQ(text,
               "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,min alpha: 8, double buffered)");
     const GlInitSettings all{GLINIT_EXACT_DEPTH | GLINIT_EXACT_STENCIL | GLINIT_EXACT_ALPHA | GLINIT_HARDWARE |
@@ -58,15 +58,15 @@ TEST(PixelFormatChoice, NoFormatsAtAllAndTheFlagWordsOfTheText) {
 
 TEST(PixelFormatChoice, FirstPassingFormatIsTakenOverABetterLaterOne) {
     const std::vector<PixelFormatDescriptor> formats = {
-        Format(32, 8, 16, 0, kWindowGl),                        // single-buffered: fails
-        Format(32, 8, 24, 0, kWindowGl | PFD_DOUBLEBUFFER, 2),  // first pass
-        Format(32, 8, 16, 0, kWindowGl | PFD_DOUBLEBUFFER, 3),  // exact fit, later
+        Format(32, 8, 16, 0, WINDOW_GL),                        // single-buffered: fails
+        Format(32, 8, 24, 0, WINDOW_GL | PFD_DOUBLEBUFFER, 2),  // first pass
+        Format(32, 8, 16, 0, WINDOW_GL | PFD_DOUBLEBUFFER, 3),  // exact fit, later
     };
-    EXPECT_EQ(Choose(formats, kProgram), 1);
+    EXPECT_EQ(Choose(formats, PROGRAM), 1);
 }
 
 TEST(PixelFormatChoice, EachTestInTurn) {
-    const PixelFormatDescriptor good = Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | kSoftware);
+    const PixelFormatDescriptor good = Format(32, 8, 24, 8, WINDOW_GL | PFD_DOUBLEBUFFER | SOFTWARE);
     struct Case {
         const char* what;
         PixelFormatDescriptor format;
@@ -74,12 +74,12 @@ TEST(PixelFormatChoice, EachTestInTurn) {
         bool passes;
     };
     const Case cases[] = {
-        {"as requested", good, kProgram, true},
+        {"as requested", good, PROGRAM, true},
         {"too few colour bits", good, {0, 33, 0, 0, 16, 0, 8}, false},
-        {"not drawable to a window", Format(32, 8, 24, 8, PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER), kProgram, false},
-        {"no OpenGL", Format(32, 8, 24, 8, PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER), kProgram, false},
+        {"not drawable to a window", Format(32, 8, 24, 8, PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER), PROGRAM, false},
+        {"no OpenGL", Format(32, 8, 24, 8, PFD_DRAW_TO_WINDOW | PFD_DOUBLEBUFFER), PROGRAM, false},
         {"double buffer refused for single", good, {GLINIT_SINGLE_BUFFER, 0, 0, 0, 16, 0, 8}, false},
-        {"24 depth for 16 min", good, kProgram, true},
+        {"24 depth for 16 min", good, PROGRAM, true},
         {"24 depth for 16 exact", good, {GLINIT_EXACT_DEPTH, 0, 0, 0, 16, 0, 8}, false},
         {"24 depth for 24 exact", good, {GLINIT_EXACT_DEPTH, 0, 0, 0, 24, 0, 8}, true},
         {"stencil 8 for 0 exact", good, {GLINIT_EXACT_STENCIL, 0, 0, 0, 16, 0, 8}, false},
@@ -87,20 +87,20 @@ TEST(PixelFormatChoice, EachTestInTurn) {
         {"alpha 8 for 0 exact", good, {GLINIT_EXACT_ALPHA, 0, 0, 0, 16, 0, 0}, false},
         {"software refused for hardware", good, {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8}, false},
         {"MCD counts as hardware",
-         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | kMcd),
+         Format(32, 8, 24, 8, WINDOW_GL | PFD_DOUBLEBUFFER | MCD),
          {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8},
          true},
         {"ICD counts as hardware",
-         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
+         Format(32, 8, 24, 8, WINDOW_GL | PFD_DOUBLEBUFFER),
          {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8},
          true},
         {"accelerated without generic is neither",
-         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED),
+         Format(32, 8, 24, 8, WINDOW_GL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED),
          {GLINIT_HARDWARE, 0, 0, 0, 16, 0, 8},
          false},
         {"software as asked", good, {GLINIT_SOFTWARE, 0, 0, 0, 16, 0, 8}, true},
         {"ICD refused for software",
-         Format(32, 8, 24, 8, kWindowGl | PFD_DOUBLEBUFFER),
+         Format(32, 8, 24, 8, WINDOW_GL | PFD_DOUBLEBUFFER),
          {GLINIT_SOFTWARE, 0, 0, 0, 16, 0, 8},
          false},
     };
@@ -113,13 +113,13 @@ TEST(PixelFormatChoice, SetFailureTextNamesTheFormatAndItsDriver) {
         const char* text;
     };
     const Case cases[] = {
-        {kWindowGl | PFD_DOUBLEBUFFER | kSoftware,
+        {WINDOW_GL | PFD_DOUBLEBUFFER | SOFTWARE,
          "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, software)"},
-        {kWindowGl | kMcd,
+        {WINDOW_GL | MCD,
          "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, single buffered, MCD)"},
-        {kWindowGl | PFD_DOUBLEBUFFER,
+        {WINDOW_GL | PFD_DOUBLEBUFFER,
          "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, ICD)"},
-        {kWindowGl | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED,
+        {WINDOW_GL | PFD_DOUBLEBUFFER | PFD_GENERIC_ACCELERATED,
          "cannot set chosen pixel format(color: 32, depth: 16, stencil: 0, alpha: 8, double buffered, unknown driver "
          "type)"},
     };

@@ -11,10 +11,10 @@
 
 namespace {
 
-const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+const GlInitSettings PROGRAM{0, 0, 700, 700, 16, 0, 8};
 
 TEST(WindowModuleGl, ProgramRequestOpensAWindowWithACurrentContext) {
-    ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &kProgram), 0) << GlInitGetError();
+    ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &PROGRAM), 0) << GlInitGetError();
     const GlInitWindow* w = GlInitGetWindow();
     ASSERT_NE(w->window, nullptr);
     EXPECT_EQ(w->mode.width, 700);
@@ -61,7 +61,7 @@ TEST(WindowModuleGl, UnsatisfiableRequestFailsWithTheChoiceText) {
         "cannot choose pixel format(min color: 0,min depth: 16,min stencil: 0,exact alpha: 7, double buffered)");
     GlInitDestroyWindow();
     // The failed creation left nothing behind: the next one succeeds.
-    ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &kProgram), 0) << GlInitGetError();
+    ASSERT_EQ(GlInitCreateWindow(nullptr, nullptr, &PROGRAM), 0) << GlInitGetError();
     GlInitDestroyWindow();
 }
 
@@ -89,7 +89,7 @@ public:
 TEST(ShellRun, NormalRunAndTheTwoStartFailures) {
     {
         StartApp app;
-        EXPECT_EQ(app.Run(&kProgram, nullptr), 0) << GetErrorText();
+        EXPECT_EQ(app.Run(&PROGRAM, nullptr), 0) << GetErrorText();
         EXPECT_EQ(app.title, "Start test");
         EXPECT_EQ(app.shutdowns, 1);
         EXPECT_FALSE(PlIsWindow(app.m_window));
@@ -97,13 +97,13 @@ TEST(ShellRun, NormalRunAndTheTwoStartFailures) {
     {
         StartApp app;
         app.initResult = 1;
-        EXPECT_EQ(app.Run(&kProgram, nullptr), 1);
+        EXPECT_EQ(app.Run(&PROGRAM, nullptr), 1);
         EXPECT_EQ(app.shutdowns, 0) << "no shutdown after a failed start";
         EXPECT_FALSE(PlIsWindow(app.m_window));
     }
     {
         StartApp app;
-        EXPECT_EQ(app.Run(&kProgram, "GL_XYZ_not_there\0"), 1);
+        EXPECT_EQ(app.Run(&PROGRAM, "GL_XYZ_not_there\0"), 1);
         EXPECT_EQ(app.inits, 0);
         EXPECT_EQ(std::string(GetErrorText()).rfind("GL_XYZ_not_there extension is unsupported by ", 0), 0u);
     }
@@ -146,7 +146,7 @@ Vec3 EyeOf(const Mat4& m, Vec3 p) {
 
 TEST(ShellRun, RightClickPicksThePivotAndALeftDragTurnsAboutIt) {
     OrbitApp app;
-    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << GetErrorText();
+    ASSERT_EQ(app.Run(&PROGRAM, nullptr), 0) << GetErrorText();
     // 100 pixels right of and 50 above the centre of a 700-pixel view that shows ±17·tan(22.5°)
     // around the origin: about (2.0, 1.0) on the plane.
     const float half = 17.0f * std::tan(0.785f / 2.0f);

@@ -296,7 +296,9 @@ TEST(FontAtlas, OtherCharacterSetsCoverTheSetsCodes) {
         for (size_t i = 0; set[i]; ++i) {
             const Glyph& g = f.glyphs[static_cast<unsigned char>(set[i])];
             EXPECT_GT(g.width, 0.0f) << charset << " '" << set[i] << "'";
-            if (i > 0) EXPECT_FALSE(SameGlyph(g, f.glyphs['?'])) << charset << " '" << set[i] << "' fell back to '?'";
+            if (i > 0) {
+                EXPECT_FALSE(SameGlyph(g, f.glyphs['?'])) << charset << " '" << set[i] << "' fell back to '?'";
+            }
             EXPECT_TRUE(g.y > lastY || (g.y == lastY && g.x > lastX)) << charset << " '" << set[i] << "' out of order";
             lastY = g.y;
             lastX = g.x;

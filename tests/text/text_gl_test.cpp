@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int VIEW_SIZE = 256;
 
 struct Quads {
     std::vector<std::vector<TextVertex>> list;
@@ -28,17 +28,17 @@ struct Quads {
 class TextGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LOD_REQUIRE_GL(ctx_, kSize, kSize);
+        LOD_REQUIRE_GL(ctx_, VIEW_SIZE, VIEW_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         glEnable(GL_VERTEX_PROGRAM_ARB);
         plain_ = CreateVertexProgram(VertexProgramText(VP_PLAIN), VertexProgramLength(VP_PLAIN));
         ASSERT_NE(plain_, 0u);
         // The overlay projection: one unit per pixel, origin lower-left.
-        glViewport(0, 0, kSize, kSize);
+        glViewport(0, 0, VIEW_SIZE, VIEW_SIZE);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(0, kSize, 0, kSize, -1, 1);
+        glOrtho(0, VIEW_SIZE, 0, VIEW_SIZE, -1, 1);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(TextGlTest, TwoInitsNeedTwoShutdowns) {
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     Font* font = TextGetDefaultFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(TextGetCurrentFont(), font);
@@ -83,12 +83,12 @@ TEST_F(TextGlTest, TwoInitsNeedTwoShutdowns) {
 }
 
 TEST_F(TextGlTest, DestroyingFontsMovesTheCurrentFont) {
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     Font* def = TextGetDefaultFont();
     FontDesc big = DefaultFontDesc();
     big.height = -20;
     Font* other = TextCreateFont(&big, "0123456789");
-    ASSERT_NE(other, nullptr) << TextGetErrorText();
+    ASSERT_NE(other, nullptr) << TextGetError();
     EXPECT_EQ(std::strcmp(other->characterSet, "0123456789"), 0);
     EXPECT_GT(other->cellHeight, def->cellHeight);
     EXPECT_EQ(TextGetFontCount(), 2);
@@ -115,12 +115,12 @@ TEST_F(TextGlTest, DestroyingFontsMovesTheCurrentFont) {
 }
 
 TEST_F(TextGlTest, RefusedFontLeavesItsTextAndNoRecord) {
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     FontDesc tiny = DefaultFontDesc();
     tiny.textureHeight = 4;
     EXPECT_EQ(TextCreateFont(&tiny, nullptr), nullptr);
-    ASSERT_NE(TextGetErrorText(), nullptr);
-    EXPECT_NE(std::string(TextGetErrorText()).find("smaller than one cell"), std::string::npos);
+    ASSERT_NE(TextGetError(), nullptr);
+    EXPECT_NE(std::string(TextGetError()).find("smaller than one cell"), std::string::npos);
     EXPECT_EQ(TextGetFontCount(), 1);
     // The list still appends after the failure.
     Font* again = TextCreateFont(nullptr, nullptr);
@@ -134,7 +134,7 @@ TEST_F(TextGlTest, PrintfEmitsTheLayoutQuadsAndCutsLongText) {
     TextPrintf("not running");
     EXPECT_TRUE(q.list.empty());
 
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     const Font& f = *TextGetCurrentFont();
     texttest::BuiltFont ref = texttest::BuildDefault();  // the same font, without GL
     ASSERT_EQ(ref.result, 0);
@@ -169,13 +169,13 @@ TEST_F(TextGlTest, PrintfEmitsTheLayoutQuadsAndCutsLongText) {
 }
 
 TEST_F(TextGlTest, AtlasTextureHoldsTheAtlasEvenForOddWidths) {
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     FontDesc odd = DefaultFontDesc();
     odd.textureWidth = 255;
     odd.textureHeight = 131;
     odd.filter = TEXT_GL_NEAREST;
     Font* font = TextCreateFont(&odd, nullptr);
-    ASSERT_NE(font, nullptr) << TextGetErrorText();
+    ASSERT_NE(font, nullptr) << TextGetError();
     texttest::BuiltFont ref = texttest::Build(odd, DefaultCharacterSet());
     ASSERT_EQ(ref.result, 0);
     glBindTexture(GL_TEXTURE_2D, font->texture);
@@ -196,7 +196,7 @@ TEST_F(TextGlTest, AtlasTextureHoldsTheAtlasEvenForOddWidths) {
 TEST_F(TextGlTest, BeginAndEndSaveAndRestoreTheEnableState) {
     TextEnd();  // not running: nothing to pop
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glDisable(GL_TEXTURE_2D);
@@ -220,7 +220,7 @@ TEST_F(TextGlTest, BeginAndEndSaveAndRestoreTheEnableState) {
 // Draws "Instances: 7000" at (20, 100) over white and compares every pixel with what
 // the atlas says: glyph texels in the colour times their luminance, the rest untouched.
 TEST_F(TextGlTest, PrintedTextAppearsWhereAndInTheColourAsked) {
-    ASSERT_EQ(TextInit(), 0) << TextGetErrorText();
+    ASSERT_EQ(TextInit(), 0) << TextGetError();
     texttest::BuiltFont ref = texttest::BuildDefault();
     ASSERT_EQ(ref.result, 0);
     const Font& f = *ref.font;
@@ -242,7 +242,7 @@ TEST_F(TextGlTest, PrintedTextAppearsWhereAndInTheColourAsked) {
 
     std::vector<uint8_t> pixels = draw(1.0f);
     // Expected picture.
-    std::vector<int> expectRed(kSize * kSize, -1);  // -1: background
+    std::vector<int> expectRed(VIEW_SIZE * VIEW_SIZE, -1);  // -1: background
     int pen = x0;
     for (const char* p = text; *p; ++p) {
         const Glyph& g = f.glyphs[static_cast<unsigned char>(*p)];
@@ -251,19 +251,19 @@ TEST_F(TextGlTest, PrintedTextAppearsWhereAndInTheColourAsked) {
                 const int tx = static_cast<int>(g.x) + j;
                 const int ty = static_cast<int>(g.y) + f.cellHeight - 1 - r;  // row 0 is the top
                 const uint8_t* texel = &ref.image[(ty * 256 + tx) * 2];
-                if (texel[1] == 255) expectRed[(y0 + r) * kSize + pen + j] = texel[0];
+                if (texel[1] == 255) expectRed[(y0 + r) * VIEW_SIZE + pen + j] = texel[0];
             }
         }
         pen += static_cast<int>(g.width);
     }
     int mismatches = 0, ink = 0;
-    for (int i = 0; i < kSize * kSize; ++i) {
+    for (int i = 0; i < VIEW_SIZE * VIEW_SIZE; ++i) {
         const uint8_t* px = &pixels[i * 4];
         const bool ok = expectRed[i] < 0 ? px[0] == 255 && px[1] == 255 && px[2] == 255
                                          : std::abs(px[0] - expectRed[i]) <= 2 && px[1] == 0 && px[2] == 0;
         if (!ok && mismatches++ < 5)
-            ADD_FAILURE() << "pixel (" << i % kSize << ", " << i / kSize << ") = " << int(px[0]) << "," << int(px[1])
-                          << "," << int(px[2]) << " expected red " << expectRed[i];
+            ADD_FAILURE() << "pixel (" << i % VIEW_SIZE << ", " << i / VIEW_SIZE << ") = " << int(px[0]) << ","
+                          << int(px[1]) << "," << int(px[2]) << " expected red " << expectRed[i];
         ink += expectRed[i] > 128;
     }
     EXPECT_EQ(mismatches, 0);
