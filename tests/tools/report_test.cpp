@@ -196,17 +196,24 @@ TEST(ReportCsv, ReadsQuotedNamesAndRefusesBrokenLines) {
 }
 
 TEST(ReportSpread, FromTheNoiseBetweenConsecutiveLines) {
-    // ln steps of +-0.1: noise sqrt(4 * 0.01 / 8), spread 2 noise / sqrt(5).
+    // ln values 0, 0.1, 0, 0.1, 0: three second differences of +-0.2, noise sqrt(0.12 / 18),
+    // spread 2 noise / sqrt(5).
     const double up = std::exp(0.1);
     const std::vector<double> wobble = {1, up, 1, up, 1};
     const ReportSpread mean = ReportLineSpread(wobble, REPORT_MEAN);
     ASSERT_TRUE(mean.known);
-    EXPECT_NEAR(mean.relative, 2 * std::sqrt(0.005) / std::sqrt(5.0), 1e-12);
+    EXPECT_NEAR(mean.relative, 2 * std::sqrt(0.12 / 18) / std::sqrt(5.0), 1e-12);
     EXPECT_NEAR(ReportLineSpread(wobble, REPORT_P5).relative / mean.relative, 2.1131, 1e-9);
-    // A slow trend alone scatters little: ten lines rising by 1 % each.
-    std::vector<double> trend;
-    for (int i = 0; i < 10; ++i) trend.push_back(std::pow(1.01, i));
-    EXPECT_LT(ReportLineSpread(trend, REPORT_MEAN).relative, 0.01);
+    // The flight's own course scatters little: a frame rate that rises to 4 times and falls
+    // back over 20 lines, against the same with a 5 % wobble on top.
+    std::vector<double> course, wobbled;
+    for (int i = 0; i < 20; ++i) {
+        course.push_back(10 + 30 * std::sin(3.14159265 * i / 19));
+        wobbled.push_back(course.back() * (i % 2 ? 1.05 : 0.95));
+    }
+    // (alternating +-5 % gives second differences of +-20 %: noise 0.2 / sqrt(6), spread 2 noise / sqrt(20))
+    EXPECT_LT(ReportLineSpread(course, REPORT_MEAN).relative, 0.01) << ReportLineSpread(course, REPORT_MEAN).relative;
+    EXPECT_NEAR(ReportLineSpread(wobbled, REPORT_MEAN).relative, 2 * 0.2 / std::sqrt(6.0) / std::sqrt(20.0), 0.005);
     EXPECT_FALSE(ReportLineSpread({1, 2}, REPORT_MEAN).known);
     EXPECT_FALSE(ReportLineSpread({1, 0, 2}, REPORT_MEAN).known);
 }

@@ -163,14 +163,14 @@ ReportSpread ReportLineSpread(const std::vector<double>& values, ReportFigureKin
     ReportSpread s;
     const size_t n = values.size();
     if (n < 3) return s;
+    for (double v : values)
+        if (!(v > 0) || !std::isfinite(v)) return s;
     double sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!(values[i] > 0) || !std::isfinite(values[i])) return s;
-        if (i == 0) continue;
-        const double d = std::log(values[i]) - std::log(values[i - 1]);
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const double d = std::log(values[i + 1]) - 2 * std::log(values[i]) + std::log(values[i - 1]);
         sum += d * d;
     }
-    const double noise = std::sqrt(sum / (2.0 * static_cast<double>(n - 1)));
+    const double noise = std::sqrt(sum / (6.0 * static_cast<double>(n - 2)));
     s.known = true;
     s.relative = 2.0 * noise / std::sqrt(static_cast<double>(n)) * KindFactor(kind);
     return s;
@@ -204,7 +204,7 @@ int ReportSameSubject(const ReportRun& a, const ReportRun& b, std::string* why) 
 }
 
 std::string ReportCompareText(const ReportRun& a, const ReportRun& b, const std::vector<ReportCompareRow>& rows) {
-    std::string out = "A: " + a.dir + "\nB: " + b.dir + "\n\n";
+    std::string out = "A: " + a.dir + " (" + a.stamp + ")\nB: " + b.dir + " (" + b.stamp + ")\n\n";
     char line[512];
     std::snprintf(line, sizeof line, "%-12s %-30s %10s %10s %8s %9s\n", "program", "figure", "A", "B", "B/A", "spread");
     out += line;

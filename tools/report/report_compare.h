@@ -3,9 +3,10 @@
 //
 // Contract:
 //  - ReportLineSpread: the spread of a figure over a run's per-second lines, as a share of
-//    the figure. The flight changes the frame rate slowly from line to line; what changes
-//    from one line to the next is noise, so the noise of one line is taken from the
-//    successive differences of the logarithms, s = sqrt(sum (ln x[i+1] - ln x[i])^2 / (2 (n - 1))),
+//    the figure. The flight changes the frame rate smoothly from line to line, so the noise
+//    of one line is taken from the second differences of the logarithms, which a straight
+//    stretch of the flight leaves at zero: with d[i] = ln x[i+1] - 2 ln x[i] + ln x[i-1],
+//    s = sqrt(sum d[i]^2 / (6 (n - 2))) (independent noise of deviation s gives E d^2 = 6 s^2),
 //    and the spread of a mean over n lines is two standard errors, 2 s / sqrt(n). The median
 //    and the 5th percentile scatter more than a mean of the same lines (by 1.25 and 2.11 for
 //    normal noise: sqrt(pi / 2) and sqrt(p (1 - p)) / phi(z_p)). Unknown below three lines
