@@ -33,7 +33,7 @@ browse() {
     local flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
         --disable-component-update --disable-sync --user-data-dir="$profile" --hide-scrollbars)
     [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-    timeout 90 chromium "${flags[@]}" "$@" "file://$page" 2>>"$tmp/chromium.log"
+    HOME="$profile" timeout 90 chromium "${flags[@]}" "$@" "file://$page" 2>>"$tmp/chromium.log"
 }
 
 # check PAGE_FOLDER NAME: what the browser shows of PAGE_FOLDER/report.html; the number of

@@ -23,7 +23,10 @@ std::string JsonCell(const ReportJson& v) {
         const double d = v.get<double>();
         if (!std::isfinite(d)) return "-";
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.6g", d);
+        if (d == std::floor(d) && std::fabs(d) < 1e15)
+            std::snprintf(buf, sizeof buf, "%.0f", d);  // counts and times in ms, whole
+        else
+            std::snprintf(buf, sizeof buf, "%.6g", d);
         return buf;
     }
     if (v.is_string()) return ReportEscape(v.get<std::string>());

@@ -10,7 +10,7 @@
 //  - ReportCell: a number with `decimals` places, or "-" when missing or not finite.
 //  - ReportJsonTable: one row per labelled JSON object (the label first), one column per
 //    member that any of them holds (in order of first appearance), nested objects and
-//    arrays left out; numbers with up to six significant digits. Empty when no object has
+//    arrays left out; whole numbers in full, others with up to six significant digits. Empty when no object has
 //    a member.
 //  - ReportNotMeasured: the sentence a section shows for what the run did not record.
 //  - Nothing here touches files; allocation by the standard containers.

@@ -97,8 +97,8 @@ std::string SummaryTable(const ReportRun& run) {
     out += ReportTableHtml(t, "summary");
     out +=
         "<p>FPS mean is frames over seconds; median and 5th percentile are over the per-second lines; the first "
-        "line of each program is left out. The spread is two standard errors of the mean, from the noise between "
-        "consecutive lines.";
+        "line of each program is left out. The spread is two standard errors of the mean, from the noise of the lines "
+        "(their second differences).";
     if (!run.baseline.empty())
         out += " Speed-up: mean FPS over that of &quot;" + ReportEscape(run.baseline) + "&quot;.";
     return out + "</p>\n";
@@ -264,7 +264,7 @@ std::string ReportComparePage(const ReportRun& a, const ReportRun& b, const std:
     page += table + "</table>\n";
     page +=
         "<p>B/A is the ratio of the two runs' figures. Marked (*): the difference is larger than the two runs' "
-        "spreads combined, each two standard errors from the noise between consecutive per-second lines. Image "
+        "spreads combined, each two standard errors from the noise of their per-second lines. Image "
         "error has no such spread and is never marked.</p>\n";
     return page + ReportPageEnd();
 }
