@@ -55,32 +55,17 @@ ReportProgram* FindOrAdd(std::vector<ReportProgram>& programs, const std::string
     return &programs.back();
 }
 
-// The programs of summary.json, in its order; 1 when there is none.
-int ReadPrograms(ReportRun& run, ReportError& error) {
-    const ReportJson* programs = ReportMember(run.summary, "programs");
-    if (!programs || !programs->is_array()) {
-        error.set("%s/summary.json has no \"programs\" list", run.dir.c_str());
-        return 1;
-    }
-    for (const ReportJson& p : *programs) {
-        const std::string name = ReportString(p, "program");
-        if (name.empty()) continue;
-        ReportProgram* program = FindOrAdd(run.programs, name, true);
-        program->summary = p;
-        std::string folder = ReportString(p, "folder");
+// Each row's folder inside the run folder, when it exists.
+void FindFolders(ReportRun& run) {
+    for (ReportProgram& p : run.programs) {
+        std::string folder = ReportString(p.summary, "folder");
         if (folder.empty()) {
-            folder = name;
+            folder = p.name;
             std::replace(folder.begin(), folder.end(), ' ', '_');
         }
         std::error_code ec;
-        if (folder.find("..") == std::string::npos && fs::is_directory(run.dir + "/" + folder, ec))
-            program->folder = folder;
+        if (folder.find("..") == std::string::npos && fs::is_directory(run.dir + "/" + folder, ec)) p.folder = folder;
     }
-    if (run.programs.empty()) {
-        error.set("%s/summary.json names no program", run.dir.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -132,6 +117,29 @@ const ReportProgram* ReportFindProgram(const ReportRun& run, const std::string& 
     for (const ReportProgram& p : run.programs)
         if (p.name == name) return &p;
     return nullptr;
+}
+
+int ReportReadSummary(const std::string& text, ReportRun& run, ReportError& error) {
+    run.summary = ReportJson::parse(text, nullptr, false);
+    if (run.summary.is_discarded() || !run.summary.is_object()) {
+        error.set("not a JSON object");
+        return 1;
+    }
+    const ReportJson* programs = ReportMember(run.summary, "programs");
+    if (!programs || !programs->is_array()) {
+        error.set("no \"programs\" list");
+        return 1;
+    }
+    for (const ReportJson& p : *programs) {
+        const std::string name = ReportString(p, "program");
+        if (!name.empty()) FindOrAdd(run.programs, name, true)->summary = p;
+    }
+    if (run.programs.empty()) {
+        error.set("names no program");
+        return 1;
+    }
+    run.baseline = ReportString(run.summary, "baseline");
+    return 0;
 }
 
 int ReportParseResultsCsv(const std::string& text, std::vector<ReportProgram>& programs, std::string* problem) {
@@ -235,13 +243,12 @@ int ReportReadRun(const std::string& dir, ReportRun& run, ReportError& error) {
         error.set("cannot read %s/summary.json", dir.c_str());
         return 1;
     }
-    run.summary = ReportJson::parse(text, nullptr, false);
-    if (run.summary.is_discarded() || !run.summary.is_object()) {
-        error.set("%s/summary.json is not a JSON object", dir.c_str());
+    if (ReportReadSummary(text, run, error) != 0) {
+        const std::string said = error.get();
+        error.set("%s/summary.json: %s", dir.c_str(), said.c_str());
         return 1;
     }
-    if (ReadPrograms(run, error) != 0) return 1;
-    run.baseline = ReportString(run.summary, "baseline");
+    FindFolders(run);
     if (ReportReadFile(dir + "/results.csv", text)) {
         run.hasResultsCsv = true;
         std::vector<ReportProgram> fromCsv;

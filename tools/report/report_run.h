@@ -74,6 +74,8 @@ struct ReportRun {
 };
 
 int ReportReadRun(const std::string& dir, ReportRun& run, ReportError& error);
+// summary.json's text into run.summary, run.programs (without their folders) and run.baseline.
+int ReportReadSummary(const std::string& text, ReportRun& run, ReportError& error);
 int ReportParseResultsCsv(const std::string& text, std::vector<ReportProgram>& programs, std::string* problem);
 ReportDemo ReportParseDemo(const std::string& text);
 
