@@ -187,6 +187,7 @@ TEST(ReportCsv, ReadsQuotedNamesAndRefusesBrokenLines) {
         {"program,second,triangles_per_second,fps\nx,1,2,nan\n", "line 2"},
         {"program,second,triangles_per_second,fps\nx,1,2,3,4\n", "line 2"},
         {"program,second,triangles_per_second,fps\n\"x,1,2,3\n", "line 2"},
+        {"program,second,triangles_per_second,fps\nx,1,2,3\n\"y\"z,1,2,3\n", "line 3"},
     };
     for (const auto& b : bad) {
         programs.clear();

@@ -19,18 +19,18 @@ constexpr int CMD_GEOMORPHING = 40007;
 bool CsvField(const std::string& line, size_t& pos, std::string& field) {
     field.clear();
     if (pos < line.size() && line[pos] == '"') {
-        for (++pos; pos < line.size(); ++pos) {
+        bool closed = false;
+        for (++pos; pos < line.size() && !closed; ++pos) {
             if (line[pos] != '"') {
                 field += line[pos];
             } else if (pos + 1 < line.size() && line[pos + 1] == '"') {
                 field += '"';
                 ++pos;
             } else {
-                ++pos;
-                break;
+                closed = true;
             }
         }
-        if (pos > line.size() || (pos < line.size() && line[pos] != ',')) return false;
+        if (!closed || (pos < line.size() && line[pos] != ',')) return false;
     } else {
         const size_t comma = line.find(',', pos);
         field = line.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
