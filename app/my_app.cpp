@@ -24,8 +24,8 @@ namespace {
 bool KeyHeld(int virtualKey) { return PlIsKeyDown(static_cast<uint32_t>(virtualKey)); }
 
 // The panel's Apply.
-void ApplyCurve(void* app, float alpha, float beta, float gamma, float eta, float omega) {
-    static_cast<CMyApp*>(app)->setCurveParameters(alpha, beta, gamma, eta, omega);
+void ApplyCurve(void* app, const CurveParameters& c) {
+    static_cast<CMyApp*>(app)->setCurveParameters(c.alpha, c.beta, c.gamma, c.eta, c.omega);
 }
 
 }  // namespace
@@ -220,7 +220,7 @@ void CMyApp::setCurveParameters(float alpha, float beta, float gamma, float eta,
     m_gamma = gamma;
     m_eta = eta;
     m_omega = omega;
-    if (m_panel) PanelSetCurveParameters(m_panel, alpha, beta, gamma, eta, omega);
+    if (m_panel) PanelSetCurveParameters(m_panel, CurveParameters{alpha, beta, gamma, eta, omega});
 }
 
 bool CMyApp::PanelMessage(const PlMessage& message, void* app) {

@@ -24,9 +24,9 @@ const uint16_t* CMyApp::ModelIndices(int32_t* count) const {
 }
 
 void CMyApp::DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase) {
-    const SwpmPassInput in{viewProjection, tankBase,      m_programs, m_lightOffset,  m_wireIndexBuffer,
-                           m_wireframe,    m_geomorphing, m_frameMs,  m_cullOffscreen};
-    SwpmPassCounters counters{m_drawCounter, m_indexAccumulator};
+    const TankPassInput in{viewProjection, tankBase,      m_programs,      m_lightOffset, m_wireIndexBuffer,
+                           m_wireframe,    m_geomorphing, m_cullOffscreen, m_frameMs};
+    TankPassCounters counters{m_drawCounter, m_indexAccumulator};
     SwpmLodPasses(m_model, m_tanks, in, counters);
     m_drawCounter = counters.drawCounter;
     m_indexAccumulator = counters.indexAccumulator;

@@ -1,5 +1,6 @@
 #include "core/math.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,12 +40,14 @@ Mat3 toMat3(const Quat& q) {
 }
 
 void multiply(const Mat3& a, const Mat3& b, Mat3& out) {
+    assert(&out != &a && &out != &b);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             out.m[3 * i + j] = a.m[3 * i + 0] * b.m[0 + j] + a.m[3 * i + 1] * b.m[3 + j] + a.m[3 * i + 2] * b.m[6 + j];
 }
 
 void multiply(const Mat4& a, const Mat4& b, Mat4& out) {
+    assert(&out != &a && &out != &b);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             out.m[4 * j + i] = a.m[i] * b.m[4 * j] + a.m[4 + i] * b.m[4 * j + 1] + a.m[8 + i] * b.m[4 * j + 2] +
@@ -79,9 +82,8 @@ Vec3 intersectLinePlane(const Vec3& n, float d, const Vec3& p0, const Vec3& p1) 
 }
 
 float clampUnitBits(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    if (bits & 0x80000000u) return 0.0f;
-    if (bits > 0x3F800000u) return 1.0f;
+    const uint32_t bits = bitsOf(v);
+    if (bits & FLOAT_SIGN_BIT) return 0.0f;
+    if (bits > FLOAT_ONE_BITS) return 1.0f;
     return v;
 }

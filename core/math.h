@@ -6,10 +6,14 @@
 //    (element (i,j) at 4j+i, translation at 12,13,14).
 //  - Column vectors, matrices act from the left (A*B applies B first),
 //    right-handed, radians, single precision. Nothing allocates.
-//  - multiply() writes into `out`, which must be distinct from both operands.
+//  - multiply() writes into `out`, which must be distinct from both operands (asserted
+//    in debug builds).
 //  - normalize() of a zero vector and intersectLinePlane() of a line parallel
 //    to the plane divide by zero (inf/nan results); callers never pass these.
 #pragma once
+
+#include <cstdint>
+#include <cstring>
 
 struct Vec3 {
     float x, y, z;
@@ -26,6 +30,30 @@ struct Mat3 {
 struct Mat4 {
     float m[16];
 };
+
+// The bit pattern of a float, and the float of a bit pattern.
+inline uint32_t bitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+inline float fromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+constexpr uint32_t FLOAT_SIGN_BIT = 0x80000000u;
+constexpr uint32_t FLOAT_ONE_BITS = 0x3F800000u;  // the pattern of 1.0f
+
+// Whether the sign bit is set: true for negatives, -0 and NaNs with the sign.
+inline bool signBitSet(float f) { return (bitsOf(f) & FLOAT_SIGN_BIT) != 0; }
+
+// f with its sign bit set (negative) or cleared; every other bit kept.
+inline float withSignBit(float f, bool negative) {
+    const uint32_t u = bitsOf(f);
+    return fromBits(negative ? (u | FLOAT_SIGN_BIT) : (u & ~FLOAT_SIGN_BIT));
+}
 
 // v clamped to [0, 1] on its bit pattern: a set sign bit (negatives, -0, NaNs with the
 // sign) gives 0, anything above 1 (+infinity and NaNs without the sign) gives 1, so a

@@ -18,8 +18,12 @@
 //  - insertAfterCursor returns 1, leaving the list unchanged, when a block
 //    cannot be allocated; setCursorToPayload returns 1 for a foreign payload.
 //  - Inserting after a null cursor into a non-empty list appends at the tail.
+//  - payloadAt(k) is slot k of the blocks in order (the k-th payload of a list filled
+//    from empty without removals); k must lie in [0, blockCount · N) (asserted in debug
+//    builds).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -56,14 +60,14 @@ struct PooledList {
 
     // Layout of one block allocation.
     static constexpr size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
-    static constexpr size_t kAlign = alignof(Node) > alignof(Block) ? alignof(Node) : alignof(Block);
-    static constexpr size_t kNodesOffset = alignUp(sizeof(Block), alignof(Node));
-    static constexpr size_t kStackOffset = alignUp(kNodesOffset + sizeof(Node) * N, alignof(Node*));
-    static constexpr size_t kBlockBytes = kStackOffset + sizeof(Node*) * N;
+    static constexpr size_t NODE_ALIGN = alignof(Node) > alignof(Block) ? alignof(Node) : alignof(Block);
+    static constexpr size_t NODES_OFFSET = alignUp(sizeof(Block), alignof(Node));
+    static constexpr size_t STACK_OFFSET = alignUp(NODES_OFFSET + sizeof(Node) * N, alignof(Node*));
+    static constexpr size_t BLOCK_BYTES = STACK_OFFSET + sizeof(Node*) * N;
 
-    static Node* nodesOf(Block* b) { return reinterpret_cast<Node*>(reinterpret_cast<char*>(b) + kNodesOffset); }
+    static Node* nodesOf(Block* b) { return reinterpret_cast<Node*>(reinterpret_cast<char*>(b) + NODES_OFFSET); }
     // stackOf(b)[N - 1] is the bottom of the free-slot stack (the block's last word).
-    static Node** stackOf(Block* b) { return reinterpret_cast<Node**>(reinterpret_cast<char*>(b) + kStackOffset); }
+    static Node** stackOf(Block* b) { return reinterpret_cast<Node**>(reinterpret_cast<char*>(b) + STACK_OFFSET); }
 
     PooledList() { construct(); }
     ~PooledList() { release(); }
@@ -136,6 +140,7 @@ struct PooledList {
     }
 
     T& payloadAt(int k) {
+        assert(k >= 0 && k < static_cast<int64_t>(blockCount) * N);
         Block* b = firstBlock;
         for (int i = k / N; i > 0; --i) b = b->next;
         return nodesOf(b)[k % N].payload;
@@ -191,15 +196,15 @@ private:
     }
 
     static void* allocateBlockMemory() {
-        if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-            return ::operator new(kBlockBytes, std::align_val_t(kAlign), std::nothrow);
+        if constexpr (NODE_ALIGN > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            return ::operator new(BLOCK_BYTES, std::align_val_t(NODE_ALIGN), std::nothrow);
         else
-            return ::operator new(kBlockBytes, std::nothrow);
+            return ::operator new(BLOCK_BYTES, std::nothrow);
     }
 
     static void freeBlockMemory(void* p) {
-        if constexpr (kAlign > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-            ::operator delete(p, std::align_val_t(kAlign));
+        if constexpr (NODE_ALIGN > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+            ::operator delete(p, std::align_val_t(NODE_ALIGN));
         else
             ::operator delete(p);
     }

@@ -1,8 +1,9 @@
 #include "gpu/extensions.h"
 
-#include <GL/glx.h>
+#include <cstddef>
 
 #include "gpu/extension_string.h"
+#include "platform/gl_proc.h"
 
 namespace gpu {
 
@@ -12,7 +13,7 @@ LOD_VERTEX_PROGRAM_ENTRY_POINTS(LOD_DEFINE_ENTRY_POINT)
 LOD_VERTEX_BUFFER_ENTRY_POINTS(LOD_DEFINE_ENTRY_POINT)
 #undef LOD_DEFINE_ENTRY_POINT
 
-ProcAddress LookupProcAddress(const char* name) { return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)); }
+ProcAddress LookupProcAddress(const char* name) { return PlGlProcAddress(name); }
 
 }  // namespace gpu
 
@@ -27,9 +28,9 @@ struct EntryPoint {
 
 #define LOD_ENTRY_POINT_ROW(type, name) {#name, [](gpu::ProcAddress p) { gpu::name = reinterpret_cast<type>(p); }},
 
-const EntryPoint kMultitexture[] = {LOD_MULTITEXTURE_ENTRY_POINTS(LOD_ENTRY_POINT_ROW)};
-const EntryPoint kVertexProgram[] = {LOD_VERTEX_PROGRAM_ENTRY_POINTS(LOD_ENTRY_POINT_ROW)};
-const EntryPoint kVertexBuffer[] = {LOD_VERTEX_BUFFER_ENTRY_POINTS(LOD_ENTRY_POINT_ROW)};
+const EntryPoint MULTITEXTURE_POINTS[] = {LOD_MULTITEXTURE_ENTRY_POINTS(LOD_ENTRY_POINT_ROW)};
+const EntryPoint VERTEX_PROGRAM_POINTS[] = {LOD_VERTEX_PROGRAM_ENTRY_POINTS(LOD_ENTRY_POINT_ROW)};
+const EntryPoint VERTEX_BUFFER_POINTS[] = {LOD_VERTEX_BUFFER_ENTRY_POINTS(LOD_ENTRY_POINT_ROW)};
 
 #undef LOD_ENTRY_POINT_ROW
 
@@ -50,13 +51,13 @@ int LoadEntryPoints(const char* extension, const EntryPoint (&table)[Count], gpu
 }  // namespace
 
 int LoadMultitextureEntryPoints(gpu::ExtensionTest test, gpu::ProcLookup lookup) {
-    return LoadEntryPoints("GL_ARB_multitexture", kMultitexture, test, lookup);
+    return LoadEntryPoints("GL_ARB_multitexture", MULTITEXTURE_POINTS, test, lookup);
 }
 int LoadVertexProgramEntryPoints(gpu::ExtensionTest test, gpu::ProcLookup lookup) {
-    return LoadEntryPoints("GL_ARB_vertex_program", kVertexProgram, test, lookup);
+    return LoadEntryPoints("GL_ARB_vertex_program", VERTEX_PROGRAM_POINTS, test, lookup);
 }
 int LoadVertexBufferEntryPoints(gpu::ExtensionTest test, gpu::ProcLookup lookup) {
-    return LoadEntryPoints("GL_ARB_vertex_buffer_object", kVertexBuffer, test, lookup);
+    return LoadEntryPoints("GL_ARB_vertex_buffer_object", VERTEX_BUFFER_POINTS, test, lookup);
 }
 
 int LoadMultitextureEntryPoints() { return LoadMultitextureEntryPoints(IsExtensionSupported, gpu::LookupProcAddress); }

@@ -8,15 +8,18 @@
 //    then looks its entry points up one by one in table order. A missing extension or
 //    the first null address makes it clear all of its own pointers and return 1; on
 //    success it returns 0 with every pointer set. Other loaders' pointers are untouched.
-//  - Call with the rendering context current. The lookup is glXGetProcAddress; Mesa
-//    hands out an address for any name, so there the extension string decides.
+//  - Call with the rendering context current. The lookup is the platform layer's
+//    (PlGlProcAddress, glXGetProcAddress); Mesa hands out an address for any name, so
+//    there the extension string decides.
 //  - The two-argument forms take the extension test and the address lookup as
 //    parameters (for tests and other windowing layers); the plain forms use
-//    IsExtensionSupported and glXGetProcAddress.
+//    IsExtensionSupported and PlGlProcAddress.
 #pragma once
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+
+#include "platform/gl_proc.h"
 
 // X-macro tables: X(pointer type, entry point), in lookup order.
 #define LOD_MULTITEXTURE_ENTRY_POINTS(X)                         \
@@ -68,13 +71,13 @@ LOD_VERTEX_BUFFER_ENTRY_POINTS(LOD_DECLARE_ENTRY_POINT)
 #undef LOD_DECLARE_ENTRY_POINT
 
 // Any entry point's address, as the windowing layer's lookup returns it.
-using ProcAddress = void (*)();
+using ProcAddress = PlGlProc;
 // Whole-word test of an extension name (IsExtensionSupported in normal use).
 using ExtensionTest = bool (*)(const char* name);
-// Address of a named entry point or null (glXGetProcAddress in normal use).
+// Address of a named entry point or null (PlGlProcAddress in normal use).
 using ProcLookup = ProcAddress (*)(const char* name);
 
-// The windowing layer's lookup (glXGetProcAddress) that the plain loaders use.
+// The platform layer's lookup (PlGlProcAddress) that the plain loaders use.
 ProcAddress LookupProcAddress(const char* name);
 
 }  // namespace gpu

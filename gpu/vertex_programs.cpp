@@ -5,7 +5,7 @@
 namespace {
 
 // Sent to the driver exactly as they stand.
-const char kPlain[] =
+const char PLAIN_TEXT[] =
     "!!ARBvp1.0PARAM mvp[4]={state.matrix.mvp};"
     "DPH result.position.x,vertex.position,mvp[0];"
     "DPH result.position.y,vertex.position,mvp[1];"
@@ -15,7 +15,7 @@ const char kPlain[] =
     "MOV result.texcoord[0],vertex.texcoord[0];"
     "END";
 
-const char kLit[] =
+const char LIT_TEXT[] =
     "!!ARBvp1.0TEMP r0;"
     "DPH result.position.x,vertex.position,vertex.texcoord[4];"
     "DPH result.position.y,vertex.position,vertex.texcoord[5];"
@@ -26,7 +26,7 @@ const char kLit[] =
     "MAD result.color,r0.x,0.5,{0.25,0.25,0};"
     "END";
 
-const char kLitMorph[] =
+const char LIT_MORPH_TEXT[] =
     "!!ARBvp1.0TEMP r0,r1;"
     "MUL r0.xy,vertex.attrib[8].w,{1,-1};"
     "SGE r0.xy,r0,vertex.texcoord[3];"
@@ -43,7 +43,7 @@ const char kLitMorph[] =
     "MAD result.color,r0.x,0.5,{0.25,0.25,0};"
     "END";
 
-const char kUnlit[] =
+const char UNLIT_TEXT[] =
     "!!ARBvp1.0TEMP r0;"
     "DPH result.position.x,vertex.position,vertex.texcoord[4];"
     "DPH result.position.y,vertex.position,vertex.texcoord[5];"
@@ -52,7 +52,7 @@ const char kUnlit[] =
     "MOV result.color,vertex.color;"
     "END";
 
-const char kUnlitMorph[] =
+const char UNLIT_MORPH_TEXT[] =
     "!!ARBvp1.0TEMP r0,r1;"
     "MUL r0.xy,vertex.attrib[8].w,{1,-1};"
     "SGE r0.xy,r0,vertex.texcoord[3];"
@@ -71,17 +71,19 @@ struct ProgramText {
     int length;
 };
 
-const ProgramText kPrograms[VP_COUNT] = {
-    {kPlain, static_cast<int>(sizeof(kPlain) - 1)},           {kLit, static_cast<int>(sizeof(kLit) - 1)},
-    {kLitMorph, static_cast<int>(sizeof(kLitMorph) - 1)},     {kUnlit, static_cast<int>(sizeof(kUnlit) - 1)},
-    {kUnlitMorph, static_cast<int>(sizeof(kUnlitMorph) - 1)},
+const ProgramText PROGRAMS[VP_COUNT] = {
+    {PLAIN_TEXT, static_cast<int>(sizeof(PLAIN_TEXT) - 1)},
+    {LIT_TEXT, static_cast<int>(sizeof(LIT_TEXT) - 1)},
+    {LIT_MORPH_TEXT, static_cast<int>(sizeof(LIT_MORPH_TEXT) - 1)},
+    {UNLIT_TEXT, static_cast<int>(sizeof(UNLIT_TEXT) - 1)},
+    {UNLIT_MORPH_TEXT, static_cast<int>(sizeof(UNLIT_MORPH_TEXT) - 1)},
 };
 
 }  // namespace
 
-const char* VertexProgramText(int index) { return index >= 0 && index < VP_COUNT ? kPrograms[index].text : nullptr; }
+const char* VertexProgramText(int index) { return index >= 0 && index < VP_COUNT ? PROGRAMS[index].text : nullptr; }
 
-int VertexProgramLength(int index) { return index >= 0 && index < VP_COUNT ? kPrograms[index].length : 0; }
+int VertexProgramLength(int index) { return index >= 0 && index < VP_COUNT ? PROGRAMS[index].length : 0; }
 
 GLuint CreateVertexProgram(const char* text, int length) {
     GLuint name = 0;

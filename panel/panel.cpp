@@ -75,12 +75,13 @@ LResult PanelProc(PlWindow panel, uint32_t message, WParam wParam, LParam lParam
     case WM_COMMAND: {
         if (LoWord(wParam) != PL_IDOK) return 1;  // "?" and the rest do nothing
         const PanelBinding* binding = static_cast<const PanelBinding*>(PlGetUserData(panel));
-        const float alpha = ReadField(panel, PANEL_ID_ALPHA);
-        const float beta = ReadField(panel, PANEL_ID_BETA);
-        const float gamma = ReadField(panel, PANEL_ID_GAMMA);
-        const float eta = ReadField(panel, PANEL_ID_ETA);
-        const float omega = ReadField(panel, PANEL_ID_OMEGA);
-        if (binding && binding->apply) binding->apply(binding->context, alpha, beta, gamma, eta, omega);
+        CurveParameters curve;
+        curve.alpha = ReadField(panel, PANEL_ID_ALPHA);
+        curve.beta = ReadField(panel, PANEL_ID_BETA);
+        curve.gamma = ReadField(panel, PANEL_ID_GAMMA);
+        curve.eta = ReadField(panel, PANEL_ID_ETA);
+        curve.omega = ReadField(panel, PANEL_ID_OMEGA);
+        if (binding && binding->apply) binding->apply(binding->context, curve);
         return 1;
     }
     case WM_DESTROY:
@@ -111,13 +112,13 @@ PlWindow PanelCreate(PlWindow parent, PanelApplyFn apply, void* context) {
     return panel;
 }
 
-void PanelSetCurveParameters(PlWindow panel, float alpha, float beta, float gamma, float eta, float omega) {
-    WriteField(panel, PANEL_ID_ALPHA, alpha);
-    WriteField(panel, PANEL_ID_BETA, beta);
-    WriteField(panel, PANEL_ID_GAMMA, gamma);
-    WriteField(panel, PANEL_ID_ETA, eta);
-    WriteField(panel, PANEL_ID_OMEGA, omega);
+void PanelSetCurveParameters(PlWindow panel, const CurveParameters& curve) {
+    WriteField(panel, PANEL_ID_ALPHA, curve.alpha);
+    WriteField(panel, PANEL_ID_BETA, curve.beta);
+    WriteField(panel, PANEL_ID_GAMMA, curve.gamma);
+    WriteField(panel, PANEL_ID_ETA, curve.eta);
+    WriteField(panel, PANEL_ID_OMEGA, curve.omega);
     std::vector<uint8_t> image(PANEL_PLOT_BYTES);
-    PanelPlotImage(alpha, beta, gamma, image.data());
+    PanelPlotImage(curve, image.data());
     PlSetDlgItemImage(panel, PANEL_ID_PLOT, image.data(), PANEL_PLOT_SIZE, PANEL_PLOT_SIZE);
 }

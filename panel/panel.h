@@ -7,15 +7,17 @@
 //    the panel's window, or null when the dialog cannot be made (PlDialogGetError says why).
 //    The panel lives until it or its parent is destroyed.
 //  - Apply (or Enter in a field) reads the fields alpha, beta, gamma, eta, omega with atof,
-//    in that order, and calls `apply` with them; nothing is validated. "?" does nothing.
+//    in that order, and calls `apply` with them as one CurveParameters; nothing is validated. "?" does nothing.
 //  - PanelSetCurveParameters writes each value into its field with "%g" (so an entry comes
 //    back normalised: "abc" shows as "0", "1e1" as "10") and shows the plot of the curve.
 //  - PanelPlotImage is the plot as a pure function: 104 x 104 pixels, bytes blue-green-red,
 //    rows bottom-up, 312 bytes a row; white, black axes on the bottom row and the left column,
-//    one green pixel per column for lod over x = 0 .. 1, clamped to [0, 1].
+//    one green pixel per column at the curve's sample (CurvePlotRow, core/curve.h) for
+//    lod over x = 0 .. 1, clamped to [0, 1]; omega and eta do not change it.
 //  - Applying and plotting allocate the image; nothing here runs per frame.
 #pragma once
 
+#include "core/curve.h"
 #include "platform/dialog_template.h"
 
 #include <cstdint>
@@ -36,8 +38,8 @@ constexpr int PANEL_PLOT_BYTES = PANEL_PLOT_ROW_BYTES * PANEL_PLOT_SIZE;
 
 extern const PlDialogTemplate PANEL_DIALOG;  // dialog 103
 
-using PanelApplyFn = void (*)(void* context, float alpha, float beta, float gamma, float eta, float omega);
+using PanelApplyFn = void (*)(void* context, const CurveParameters& curve);
 
 PlWindow PanelCreate(PlWindow parent, PanelApplyFn apply, void* context);
-void PanelSetCurveParameters(PlWindow panel, float alpha, float beta, float gamma, float eta, float omega);
-void PanelPlotImage(float alpha, float beta, float gamma, uint8_t out[PANEL_PLOT_BYTES]);
+void PanelSetCurveParameters(PlWindow panel, const CurveParameters& curve);
+void PanelPlotImage(const CurveParameters& curve, uint8_t out[PANEL_PLOT_BYTES]);

@@ -1,7 +1,8 @@
 #include "scene/tanks.h"
 
 #include <cmath>
-#include <cstring>
+
+#include "view/tank_matrix.h"
 
 bool TankGridFor(int32_t count, TankGrid* grid) {
     if (count <= 0) return false;
@@ -18,12 +19,6 @@ bool TankGridFor(int32_t count, TankGrid* grid) {
 
 namespace {
 
-bool SignBitSet(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return (bits & 0x80000000u) != 0;
-}
-
 // Window x of point p, or false when it lies outside the near and far planes.
 bool ProjectX(const Mat4& m, float px, float py, float pz, float width, float* s) {
     const float* e = m.m;
@@ -37,30 +32,13 @@ bool ProjectX(const Mat4& m, float px, float py, float pz, float width, float* s
 
 }  // namespace
 
-float CurveLod(float proj, const CurveParameters& curve) {
-    const float q = (proj - curve.omega) / curve.eta;
-    // A negative base has no real power for a non-integral exponent.
-    if (q < 0.0f && std::floor(curve.gamma) != curve.gamma) return 0.0f;
-    const float p = static_cast<float>(std::pow(static_cast<double>(q), static_cast<double>(curve.gamma)));
-    const float lod = curve.alpha * p + curve.beta;
-    if (std::isnan(lod)) return 0.0f;
-    if (SignBitSet(lod)) return 0.0f;
-    if (lod > 1.0f) return 1.0f;
-    return lod;
-}
-
 TankUpdateFrame TankUpdateBegin(const Mat4& viewProjection, const Mat3& orientation, const Mat3& rotation,
                                 const Vec3& position, float cellSize, const CurveParameters& curve, float frameMs,
                                 int windowWidth) {
     TankUpdateFrame f;
     f.viewProjection = viewProjection;
     const float h = cellSize * 0.5f;
-    Mat4 b = toMat4(rotation);
-    b.m[12] = position.x;
-    b.m[13] = position.y;
-    b.m[14] = position.z;
-    Mat4 view;
-    multiply(toMat4(orientation), b, view);
+    const Mat4 view = SceneView(orientation, rotation, position);
     // Half a cell along row 0 of the view: the eye's x axis in world axes.
     f.ox = h * view.m[0];
     f.oy = h * view.m[4];

@@ -12,7 +12,7 @@
 //  - UpdateTanks moves every tank along -y by frameMs * 0.00001 (wrapping from
 //    below -1 to the top by adding 2 once) and sets λ from the on-screen width,
 //    in pixels, of half a cell along the eye's x axis at the tank, through the
-//    response curve. A tank whose measured points fall outside the near and far
+//    response curve (CurveLod, core/curve.h). A tank whose measured points fall outside the near and far
 //    planes gets λ = 0. λ is always in [0, 1]; a curve value that is no real
 //    number (a negative base with a non-integral exponent, or NaN curve
 //    parameters) gives 0. It walks the list with the list's cursor.
@@ -22,17 +22,9 @@
 
 #include <cstdint>
 
+#include "core/curve.h"
 #include "core/math.h"
 #include "profile/profile.h"
-
-// Response curve λ = alpha · ((proj − omega) / eta)^gamma + beta.
-struct CurveParameters {
-    float alpha;
-    float beta;
-    float gamma;
-    float eta;
-    float omega;
-};
 
 // The grid of a field of `count` tanks: false (and nothing written) for count <= 0.
 struct TankGrid {
@@ -69,10 +61,6 @@ void CreateTanks(List& tanks, int32_t count, int32_t* rows, int32_t* columns, fl
         tank.x = tank.x + g.dx;
     }
 }
-
-// The curve for a projected size in pixels, clamped to [0, 1] on the bit
-// pattern (a set sign bit gives 0).
-float CurveLod(float proj, const CurveParameters& curve);
 
 // What the update of one frame needs, computed once for all tanks.
 struct TankUpdateFrame {

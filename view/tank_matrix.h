@@ -6,8 +6,9 @@
 //    and scales by the cell size, mapping (x, y, z) to (s·y, −s·x, s·z).
 //  - TankMatrix(pv, tankBase, x, y) = pv · (tankBase moved by (x, y, 0)): the
 //    matrix the level-of-detail passes send as four texture-coordinate rows.
-//  - SceneModelView(orientation, rotation, position) = toMat4(orientation) · B · S(5),
-//    B being toMat4(rotation) with position as its translation.
+//  - SceneView(orientation, rotation, position) = toMat4(orientation) · B, B being
+//    toMat4(rotation) with position as its translation: the view without the scale, as
+//    the tank update measures with it. SceneModelView(...) = SceneView(...) · S(5).
 #pragma once
 
 #include "core/math.h"
@@ -35,15 +36,20 @@ inline Mat4 TankMatrix(const Mat4& pv, const Mat4& tankBase, float x, float y) {
     return out;
 }
 
-inline Mat4 SceneModelView(const Mat3& orientation, const Mat3& rotation, const Vec3& position) {
+inline Mat4 SceneView(const Mat3& orientation, const Mat3& rotation, const Vec3& position) {
     Mat4 b = toMat4(rotation);
     b.m[12] = position.x;
     b.m[13] = position.y;
     b.m[14] = position.z;
+    Mat4 ob;
+    multiply(toMat4(orientation), b, ob);
+    return ob;
+}
+
+inline Mat4 SceneModelView(const Mat3& orientation, const Mat3& rotation, const Vec3& position) {
     Mat4 scale = identityMat4();
     scale.m[0] = scale.m[5] = scale.m[10] = 5.0f;
-    Mat4 ob, mv;
-    multiply(toMat4(orientation), b, ob);  // the view without the scale, as the tank update uses it
-    multiply(ob, scale, mv);
+    Mat4 mv;
+    multiply(SceneView(orientation, rotation, position), scale, mv);
     return mv;
 }

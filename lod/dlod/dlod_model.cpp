@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gpu/extensions.h"
 #include "lod/dlod/dlod_loader_detail.h"
 #include "lod/format/vertex_file.h"
+#include "lod/pass/model_buffer.h"
 
 namespace {
 
@@ -60,15 +60,11 @@ int LoadHistory(DlodModel& model, const char* prefix, FormatOpenFn open, void* c
 
 // The vertex buffer first, then the index buffer; both stay bound.
 int CreateBuffers(DlodModel& model, uint32_t usage) {
-    if (!gpu::glGenBuffersARB || !gpu::glBindBufferARB || !gpu::glBufferDataARB)
-        return Fail("vertex buffer objects are not available");
-    const GLenum glUsage = static_cast<GLenum>(usage);
-    gpu::glGenBuffersARB(1, &model.vertexBuffer);
-    gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, model.vertexBuffer);
-    gpu::glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(DlodVertex) * model.vertexCount, model.vertices, glUsage);
-    gpu::glGenBuffersARB(1, &model.indexBuffer);
-    gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, model.indexBuffer);
-    gpu::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(uint16_t) * model.indexCount, model.indices, glUsage);
+    if (!ModelBuffersAvailable()) return Fail("vertex buffer objects are not available");
+    model.vertexBuffer =
+        ModelBufferMake(GL_ARRAY_BUFFER_ARB, sizeof(DlodVertex) * model.vertexCount, model.vertices, usage);
+    model.indexBuffer =
+        ModelBufferMake(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(uint16_t) * model.indexCount, model.indices, usage);
     return 0;
 }
 
@@ -99,16 +95,8 @@ const char* DlodModel::makePath(const char* prefix, const char* name) {
 }
 
 void DlodModel::release() {
-    if (vertexBuffer != 0 && gpu::glBindBufferARB && gpu::glDeleteBuffersARB) {
-        gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        gpu::glDeleteBuffersARB(1, &vertexBuffer);
-    }
-    if (indexBuffer != 0 && gpu::glBindBufferARB && gpu::glDeleteBuffersARB) {
-        gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
-        gpu::glDeleteBuffersARB(1, &indexBuffer);
-    }
-    vertexBuffer = 0;
-    indexBuffer = 0;
+    ModelBufferDelete(&vertexBuffer, GL_ARRAY_BUFFER_ARB);
+    ModelBufferDelete(&indexBuffer, GL_ELEMENT_ARRAY_BUFFER_ARB);
     std::free(vertices);
     std::free(indices);
     vertices = nullptr;

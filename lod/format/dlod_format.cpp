@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kFirstIndexRoom = 48;
+constexpr int32_t FIRST_INDEX_ROOM = 48;
 
 int Fail(FormatError& err, const char* text) {
     err.set("%s", text);
@@ -17,7 +17,7 @@ int Fail(FormatError& err, const char* text) {
 // Grows the index array so that `needed` entries fit (never beyond `capacity`).
 bool Reserve(uint16_t** indices, int32_t* room, int64_t needed, int32_t capacity) {
     if (needed <= *room) return true;
-    int64_t grown = *room > 0 ? *room : kFirstIndexRoom;
+    int64_t grown = *room > 0 ? *room : FIRST_INDEX_ROOM;
     while (grown < needed) grown *= 2;
     if (grown > capacity) grown = capacity;
     void* p = std::realloc(*indices, static_cast<size_t>(grown) * sizeof(uint16_t));

@@ -52,7 +52,7 @@ void SwpmFanOrder(int32_t* indices, int m) {
     }
     if (centreSlot < 0) return;
 
-    static const int kEdgePairs[3][2] = {{2, 0}, {0, 1}, {1, 2}};
+    static const int EDGE_PAIRS[3][2] = {{2, 0}, {0, 1}, {1, 2}};
     int32_t h = indices[centreSlot];
     int32_t e = indices[(centreSlot + 1) % 3];
     int32_t fan[SWPM_MAX_STEP_INDICES];
@@ -64,7 +64,7 @@ void SwpmFanOrder(int32_t* indices, int m) {
         for (int t = 0; t < m && chosen < 0; ++t) {
             if (taken[t]) continue;
             const int32_t* tri = indices + 3 * t;
-            for (const auto& pq : kEdgePairs) {
+            for (const auto& pq : EDGE_PAIRS) {
                 if (tri[pq[0]] == h && tri[pq[1]] == e) {
                     chosen = t;
                     q = pq[1];

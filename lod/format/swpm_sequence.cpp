@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t kFirstFrameRoom = 48;
+constexpr int32_t FIRST_FRAME_ROOM = 48;
 
 bool IsSeparator(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '/'; }
 
@@ -168,7 +168,7 @@ int SequenceReader::processStep() {
     const int64_t needed = static_cast<int64_t>(frame->frameIndexCount) + stepCount;
     if (needed > frame->frameIndexCapacity) return fail("frame holds more indices than its header allows");
     if (needed > frame->frameIndexRoom) {
-        int64_t room = frame->frameIndexRoom > 0 ? 2 * static_cast<int64_t>(frame->frameIndexRoom) : kFirstFrameRoom;
+        int64_t room = frame->frameIndexRoom > 0 ? 2 * static_cast<int64_t>(frame->frameIndexRoom) : FIRST_FRAME_ROOM;
         while (room < needed) room *= 2;
         if (room > frame->frameIndexCapacity) room = frame->frameIndexCapacity;
         void* grown = std::realloc(frame->frameIndices, static_cast<size_t>(room) * sizeof(int32_t));

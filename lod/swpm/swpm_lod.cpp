@@ -1,34 +1,12 @@
 #include "lod/swpm/swpm_lod.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
-#include <cstring>
 
-#include "gpu/extensions.h"
-#include "gpu/vertex_programs.h"
 #include "profile/profile.h"
 #include "view/tank_cull.h"
 #include "view/tank_matrix.h"
 
 namespace {
-
-constexpr uint32_t kOneBits = 0x3F800000u;  // bit pattern of 1.0f
-constexpr uint32_t kSignBit = 0x80000000u;
-
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float withSign(float f, bool negative) {
-    uint32_t u = bitsOf(f);
-    u = negative ? (u | kSignBit) : (u & ~kSignBit);
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
 
 const WindowRecord& recordOf(const WindowRecordRef& r) { return r.node->payload; }
 
@@ -75,7 +53,7 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records) {
             ++steps;
         }
         if (steps > 0) {
-            tank.morphRate = withSign(tank.morphRate, false);
+            tank.morphRate = withSignBit(tank.morphRate, false);
             tank.morph = 0.0f;
         }
         tank.toIndex = recordOf(tank.fineRecord).index;
@@ -95,7 +73,7 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records) {
             ++steps;
         }
         if (steps > 0) {
-            tank.morphRate = withSign(tank.morphRate, true);
+            tank.morphRate = withSignBit(tank.morphRate, true);
             tank.morph = 1.0f;
         }
         tank.fromIndex = recordOf(tank.fineRecord).index;
@@ -108,7 +86,7 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records) {
 
 bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frameMs) {
     tank.morph = tank.morph + tank.morphRate * frameMs;
-    if (bitsOf(tank.morph) > kOneBits) {
+    if (bitsOf(tank.morph) > FLOAT_ONE_BITS) {
         if (!SwpmChooseTransition(tank, records)) return false;
     }
     const WindowRecord& fine = recordOf(tank.fineRecord);
@@ -132,77 +110,35 @@ void SwpmHoldWindow(TankInstance& tank, SwpmMesh& mesh) {
 
 namespace {
 
-void sendTankRows(const Mat4& m) {
-    for (int r = 0; r < 4; ++r)
-        gpu::glMultiTexCoord4fARB(GL_TEXTURE4_ARB + r, m.m[r], m.m[r + 4], m.m[r + 8], m.m[r + 12]);
-}
+// Vertex positions and normals, 24 bytes a vertex; morph deltas and the collapse record,
+// 28 bytes a vertex in their own buffer.
+constexpr int32_t VERTEX_STRIDE = 24;
+constexpr int32_t MORPH_STRIDE = 28;
 
-void drawRange(bool wireframe, int32_t first, int32_t count) {
-    if (wireframe)
-        glDrawElements(GL_LINES, 2 * count, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(4 * first)));
-    else
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(2 * first)));
+void MorphPass(SwpmMesh& mesh, TankList& tanks, const TankPassInput& in, TankPassCounters& out) {
+    TankPassMorphBegin(in, mesh.morphBuffer, MORPH_STRIDE, 0, 16);
+    for (TankList::NodeRef c = tanks.head; c.node; c = c.node->next) {
+        TankInstance& t = c.node->payload;
+        if (!SwpmAdvanceMorph(t, mesh.records, in.frameMs)) continue;
+        const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
+        if (in.cullOffscreen && ViewBoxOutside(m, mesh.boundsMin, mesh.boundsMax)) continue;
+        const WindowRecord& fine = recordOf(t.fineRecord);
+        const WindowRecord& coarse = recordOf(t.coarseRecord);
+        ProfileStart(g_profSetupMorph);
+        TankPassMorphDraw(in, m, static_cast<float>(fine.index), static_cast<float>(coarse.index), t.morph, fine.start,
+                          coarse.start - fine.start, out);
+    }
+    TankPassMorphEnd();
 }
 
 }  // namespace
 
-void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const SwpmPassInput& in, SwpmPassCounters& out) {
-    gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, in.wireframe ? in.wireIndexBuffer : mesh.indexBuffer);
-    gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
-    glVertexPointer(3, GL_FLOAT, 24, nullptr);
-    glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
-    gpu::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.7f, 0.0f, 0.7f, 0.0f);
-    glColor3f(0.0f, 0.0f, 0.0f);
-
+void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const TankPassInput& in, TankPassCounters& out) {
+    TankPassBegin(in, mesh.vertexBuffer, mesh.indexBuffer, VERTEX_STRIDE);
     if (in.geomorphing) {
-        gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.morphBuffer);
-        gpu::glVertexAttribPointerARB(8, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
-        gpu::glVertexAttribPointerARB(9, 3, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<const void*>(16));
-        gpu::glEnableVertexAttribArrayARB(8);
-        gpu::glEnableVertexAttribArrayARB(9);
-        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, in.programs[VP_LIT_MORPH + in.lightOffset]);
-        for (TankList::NodeRef c = tanks.head; c.node; c = c.node->next) {
-            TankInstance& t = c.node->payload;
-            if (!SwpmAdvanceMorph(t, mesh.records, in.frameMs)) continue;
-            const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
-            if (in.cullOffscreen && ViewBoxOutside(m, mesh.boundsMin, mesh.boundsMax)) continue;
-            const WindowRecord& fine = recordOf(t.fineRecord);
-            const WindowRecord& coarse = recordOf(t.coarseRecord);
-
-            ProfileStart(g_profSetupMorph);
-            gpu::glMultiTexCoord4fARB(GL_TEXTURE3_ARB, static_cast<float>(fine.index),
-                                      -static_cast<float>(coarse.index), 1.0f - t.morph, 0.0f);
-            sendTankRows(m);
-            ProfileStop(g_profSetupMorph);
-
-            const int32_t count = coarse.start - fine.start;
-            ProfileStart(g_profRenderMorph);
-            drawRange(in.wireframe, fine.start, count);
-            ProfileStop(g_profRenderMorph);
-            out.drawCounter += 1;
-            out.indexAccumulator += count;
-        }
-        gpu::glDisableVertexAttribArrayARB(8);
-        gpu::glDisableVertexAttribArrayARB(9);
+        MorphPass(mesh, tanks, in, out);
     } else {
         for (TankList::NodeRef c = tanks.head; c.node; c = c.node->next) SwpmHoldWindow(c.node->payload, mesh);
     }
-
-    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, in.programs[VP_LIT + in.lightOffset]);
-    for (TankList::NodeRef c = tanks.head; c.node; c = c.node->next) {
-        TankInstance& t = c.node->payload;
-        const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
-        if (in.cullOffscreen && ViewBoxOutside(m, mesh.boundsMin, mesh.boundsMax)) continue;
-        ProfileStart(g_profSetupBase);
-        sendTankRows(m);
-        ProfileStop(g_profSetupBase);
-        ProfileStart(g_profRenderBase);
-        drawRange(in.wireframe, t.baseFirst, t.baseCount);
-        ProfileStop(g_profRenderBase);
-        out.drawCounter += 1;
-        out.indexAccumulator += t.baseCount;
-    }
-    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, in.programs[VP_PLAIN]);
+    TankBasePass(tanks, mesh.boundsMin, mesh.boundsMax, in, out);
 }

@@ -12,19 +12,21 @@
 //    the tank is drawn by the morph pass this frame.
 //  - SwpmHoldWindow is the bookkeeping with geomorphing off: the tank shows the
 //    window of its λ, unmorphed.
-//  - SwpmLodPasses draws every tank: the morph pass (when geomorphing is on) draws the
-//    triangles the finer window has and the coarser lacks with the morphing program,
-//    the base pass the shared rest with the plain lit/unlit one. It counts draws and
-//    indices, clocks the four per-instance profile phases and leaves VP_PLAIN bound.
-//    With `cullOffscreen` set, a tank whose box (the model's bounds under its matrix)
-//    lies wholly outside the view volume is neither drawn nor counted; its window
-//    bookkeeping still runs, so it comes back at the window it would have shown.
-//    Needs the GL entry points bound and the model's buffers made. Nothing allocates.
+//  - SwpmLodPasses draws every tank through the shared tank pass (lod/pass/tank_pass.h):
+//    its morph pass (when geomorphing is on) draws the triangles the finer window has
+//    and the coarser lacks with the morphing program, the base pass the shared rest with
+//    the plain lit/unlit one. The tank matrix of the morph pass is built before its
+//    set-up clock starts. With `cullOffscreen` set, a tank whose box (the model's bounds
+//    under its matrix) lies wholly outside the view volume is neither drawn nor counted;
+//    its window bookkeeping still runs, so it comes back at the window it would have
+//    shown. Needs the GL entry points bound and the model's buffers made. Nothing
+//    allocates.
 #pragma once
 
 #include <cstdint>
 
 #include "core/math.h"
+#include "lod/pass/tank_pass.h"
 #include "lod/swpm/swpm_mesh.h"
 #include "lod/swpm/swpm_tank.h"
 
@@ -32,21 +34,4 @@ bool SwpmChooseTransition(TankInstance& tank, WindowRecordList& records);
 bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frameMs);
 void SwpmHoldWindow(TankInstance& tank, SwpmMesh& mesh);
 
-struct SwpmPassInput {
-    Mat4 viewProjection;       // PV of the frame
-    Mat4 tankBase;             // the matrix shared by all tanks
-    const uint32_t* programs;  // the five vertex programs, by VP_* index
-    int32_t lightOffset;       // 0 lit, 2 unlit
-    uint32_t wireIndexBuffer;  // line indices: triangle t at 6t .. 6t + 5
-    bool wireframe;
-    bool geomorphing;
-    float frameMs;
-    bool cullOffscreen;  // leave out tanks wholly outside the view volume
-};
-
-struct SwpmPassCounters {
-    int32_t drawCounter;      // draw calls, added to
-    double indexAccumulator;  // triangle indices drawn, added to
-};
-
-void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const SwpmPassInput& in, SwpmPassCounters& out);
+void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const TankPassInput& in, TankPassCounters& out);

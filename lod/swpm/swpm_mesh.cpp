@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "core/math.h"
-#include "gpu/extensions.h"
 #include "lod/format/swpm_files.h"
+#include "lod/pass/model_buffer.h"
 #include "lod/swpm/swpm_loader_detail.h"
 
 namespace {
@@ -40,20 +40,16 @@ int BuildMorphTargets(SwpmMesh& mesh) {
 
 // Vertex, morph and index buffer, in that order; the last two stay bound.
 int BuildBuffers(SwpmMesh& mesh, uint32_t usage) {
-    if (!gpu::glGenBuffersARB || !gpu::glBindBufferARB || !gpu::glBufferDataARB) {
+    if (!ModelBuffersAvailable()) {
         mesh.errorText.set("vertex buffer objects are not available");
         return 1;
     }
-    const GLenum glUsage = static_cast<GLenum>(usage);
-    gpu::glGenBuffersARB(1, &mesh.vertexBuffer);
-    gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.vertexBuffer);
-    gpu::glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(MeshVertex) * mesh.vertexCount, mesh.vertices, glUsage);
-    gpu::glGenBuffersARB(1, &mesh.morphBuffer);
-    gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh.morphBuffer);
-    gpu::glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(MorphTarget) * mesh.vertexCount, mesh.morphTargets, glUsage);
-    gpu::glGenBuffersARB(1, &mesh.indexBuffer);
-    gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indexBuffer);
-    gpu::glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(uint16_t) * mesh.indexCount, mesh.indices, glUsage);
+    mesh.vertexBuffer =
+        ModelBufferMake(GL_ARRAY_BUFFER_ARB, sizeof(MeshVertex) * mesh.vertexCount, mesh.vertices, usage);
+    mesh.morphBuffer =
+        ModelBufferMake(GL_ARRAY_BUFFER_ARB, sizeof(MorphTarget) * mesh.vertexCount, mesh.morphTargets, usage);
+    mesh.indexBuffer =
+        ModelBufferMake(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(uint16_t) * mesh.indexCount, mesh.indices, usage);
     return 0;
 }
 
@@ -95,20 +91,9 @@ int SwpmMesh::load(const char* prefix, uint32_t usage) {
 }
 
 void SwpmMesh::destroy() {
-    struct {
-        uint32_t* name;
-        GLenum target;
-    } buffers[3] = {{&vertexBuffer, GL_ARRAY_BUFFER_ARB},
-                    {&morphBuffer, GL_ARRAY_BUFFER_ARB},
-                    {&indexBuffer, GL_ELEMENT_ARRAY_BUFFER_ARB}};
-    for (auto& b : buffers) {
-        if (*b.name == 0) continue;
-        if (gpu::glBindBufferARB && gpu::glDeleteBuffersARB) {
-            gpu::glBindBufferARB(b.target, 0);
-            gpu::glDeleteBuffersARB(1, b.name);
-        }
-        *b.name = 0;
-    }
+    ModelBufferDelete(&vertexBuffer, GL_ARRAY_BUFFER_ARB);
+    ModelBufferDelete(&morphBuffer, GL_ARRAY_BUFFER_ARB);
+    ModelBufferDelete(&indexBuffer, GL_ELEMENT_ARRAY_BUFFER_ARB);
     std::free(vertices);
     std::free(indices);
     std::free(morphTargets);

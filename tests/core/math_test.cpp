@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float PI = 3.14159265358979f;
 
 void expectMat3Near(const Mat3& a, const Mat3& b, float eps = 1e-6f) {
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(a.m[i], b.m[i], eps) << "index " << i;
@@ -50,7 +50,7 @@ TEST(Math, Vec3Helpers) {
 
 TEST(Math, SetAxisAngleNormalisesTheAxis) {
     Quat q;
-    setAxisAngle(q, kPi, 0, 0, 2);
+    setAxisAngle(q, PI, 0, 0, 2);
     EXPECT_NEAR(q.w, 0, 1e-6);
     EXPECT_NEAR(q.x, 0, 1e-6);
     EXPECT_NEAR(q.y, 0, 1e-6);
@@ -81,18 +81,18 @@ TEST(Math, QuaternionMatchesTransposedRotations) {
     Quat big{q.w * 3, q.x * 3, q.y * 3, q.z * 3};
     expectMat3Near(toMat3(big), toMat3(q), 1e-5f);
     // Counter-clockwise about +y: +z goes to +x.
-    setAxisAngle(q, kPi / 2, 0, 1, 0);
+    setAxisAngle(q, PI / 2, 0, 1, 0);
     Vec3 r = apply(toMat3(q), Vec3{0, 0, 1});
     EXPECT_NEAR(r.x, 1, 1e-6);
     EXPECT_NEAR(r.z, 0, 1e-6);
 }
 
 TEST(Math, RotationSigns) {
-    Vec3 r = apply(rotationZ(kPi / 2), Vec3{1, 0, 0});
+    Vec3 r = apply(rotationZ(PI / 2), Vec3{1, 0, 0});
     EXPECT_NEAR(r.x, 0, 1e-6);
     EXPECT_NEAR(r.y, -1, 1e-6);
     EXPECT_NEAR(r.z, 0, 1e-6);
-    r = apply(rotationX(kPi / 2), Vec3{0, 1, 0});
+    r = apply(rotationX(PI / 2), Vec3{0, 1, 0});
     EXPECT_NEAR(r.y, 0, 1e-6);
     EXPECT_NEAR(r.z, -1, 1e-6);
     Mat3 x = rotationX(0.4f);
@@ -190,6 +190,22 @@ TEST(Math, IntersectLinePlane) {
         EXPECT_NEAR(r.y, c.expected.y, 1e-5);
         EXPECT_NEAR(r.z, c.expected.z, 1e-5);
     }
+}
+
+// The product's precondition, checked where asserts are compiled in.
+TEST(MatrixDeathTest, ProductIntoAnOperandIsAsserted) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out of this build";
+#else
+    Mat4 a = identityMat4(), b = identityMat4();
+    Mat3 c = identityMat3(), d = identityMat3();
+    EXPECT_DEATH(multiply(a, b, a), "out != &a");
+    EXPECT_DEATH(multiply(a, b, b), "out != &b");
+    EXPECT_DEATH(multiply(c, d, c), "out != &a");
+    Mat4 out;
+    multiply(a, b, out);  // distinct: fine
+    EXPECT_EQ(out.m[15], 1.0f);
+#endif
 }
 
 }  // namespace

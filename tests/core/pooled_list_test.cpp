@@ -365,4 +365,18 @@ TEST(PooledList, ListValuedPayloadSharesAndReleasesInnerLists) {
     EXPECT_EQ(keep.tail.node->payload.a, 1);
 }  // LSan/ASan catch any leak or double free of the inner blocks
 
+// payloadAt's range, checked where asserts are compiled in.
+TEST(PooledListDeathTest, PayloadOutsideTheBlocksIsAsserted) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out of this build";
+#else
+    List4 l;
+    ASSERT_EQ(l.insertAfterCursor(7), 0);
+    EXPECT_EQ(l.payloadAt(0), 7);
+    l.payloadAt(3) = 9;  // a free slot of the one block is still inside it
+    EXPECT_DEATH(l.payloadAt(4), "blockCount");
+    EXPECT_DEATH(l.payloadAt(-1), "blockCount");
+#endif
+}
+
 }  // namespace

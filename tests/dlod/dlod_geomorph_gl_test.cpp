@@ -18,20 +18,21 @@
 #include "gpu/vertex_programs.h"
 #include "lod/dlod/dlod_lod.h"
 #include "lod/dlod/dlod_model.h"
+#include "profile/profile.h"
 #include "scene/line_indices.h"
 #include "tests/dlod/dlod_test_files.h"
 #include "tests/support/gl_test_context.h"
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int IMAGE_SIZE = 256;
 
 // GL set-up shared by the tests: entry points, the five programs and the frame's state.
 class DlodGl : public dlodtest::ModelDir {
 protected:
     void SetUp() override {
         dlodtest::ModelDir::SetUp();
-        LOD_REQUIRE_GL(ctx_, kSize, kSize);
+        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
@@ -54,7 +55,7 @@ protected:
 
     // One pass over the given tanks (λ each) at the origin; returns the image.
     std::vector<uint8_t> Draw(DlodModel& model, std::initializer_list<float> lods, bool geomorphing, bool wireframe,
-                              DlodPassCounters& counters, uint32_t wireBuffer = 0) {
+                              TankPassCounters& counters, uint32_t wireBuffer = 0) {
         tanks_.reset();
         for (float lod : lods) {
             TankInstance t = TankTemplate();
@@ -62,7 +63,7 @@ protected:
             tanks_.cursor = tanks_.tail;
             tanks_.insertAfterCursor(t);
         }
-        DlodPassInput in{};
+        TankPassInput in{};
         in.viewProjection = ModelToClip(model);
         in.tankBase = identityMat4();
         in.programs = programs_;
@@ -92,6 +93,15 @@ protected:
         multiply(toMat4(turn), centre, a);
         multiply(fit, a, b);
         return b;
+    }
+
+    // A model of three levels of 12, 6 and 3 indices, with its buffers.
+    void LoadThreeLevels(DlodModel& model) {
+        Write("vb.txt", dlodtest::VertexFile(6).c_str());
+        Write("dlod.txt",
+              "3 21\r\nSTEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\nSTEP 1\r\n0 1 2\r\n");
+        Write("ds.txt", "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n");
+        ASSERT_EQ(Load(model, GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
     }
 
     static int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -143,7 +153,7 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
     std::vector<std::vector<uint8_t>> alone;
     for (int l = 0; l < levels; ++l) {
         LevelView view(full, {l});
-        DlodPassCounters counters{0, 0.0};
+        TankPassCounters counters{0, 0.0};
         alone.push_back(Draw(view.model, {1.0f}, false, false, counters));
         EXPECT_EQ(counters.indexAccumulator, full.levels.payloadAt(l).indexCount);
     }
@@ -156,7 +166,7 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
         }
     }
     const int covered = CoveredPixels(alone[pair]);
-    ASSERT_GT(covered, kSize * kSize / 20) << "the model should fill part of the view";
+    ASSERT_GT(covered, IMAGE_SIZE * IMAGE_SIZE / 20) << "the model should fill part of the view";
     // The two levels must look different, or the comparisons below show nothing.
     ASSERT_GT(bestDiff, covered / 50) << "levels " << pair << " and " << pair + 1;
 
@@ -165,7 +175,7 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
     for (int l = 0; l + 1 < levels; ++l) {
         SCOPED_TRACE(testing::Message() << "levels " << l << " and " << l + 1);
         LevelView view(full, {l, l + 1});
-        DlodPassCounters counters{0, 0.0};
+        TankPassCounters counters{0, 0.0};
         const int atOne = DifferingPixels(Draw(view.model, {1.0f}, true, false, counters), alone[l]);
         const int atZero = DifferingPixels(Draw(view.model, {0.0f}, true, false, counters), alone[l + 1]);
         EXPECT_EQ(counters.drawCounter, 4);
@@ -185,13 +195,8 @@ TEST_F(DlodGl, MorphEndsMatchTheLevelAndTheNextCoarserOne) {
 }
 
 TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
-    // Three levels of 12, 6 and 3 indices.
-    Write("vb.txt", dlodtest::VertexFile(6).c_str());
-    Write("dlod.txt",
-          "3 21\r\nSTEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\nSTEP 1\r\n0 1 2\r\n");
-    Write("ds.txt", "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n");
     DlodModel model;
-    ASSERT_EQ(Load(model, GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
+    ASSERT_NO_FATAL_FAILURE(LoadThreeLevels(model));
     ASSERT_NE(model.vertexBuffer, 0u);
     ASSERT_LT(model.vertexBuffer, model.indexBuffer);  // made in this order
 
@@ -211,7 +216,7 @@ TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
     } cases[] = {{true, false, 6, 30}, {false, false, 3, 24}, {true, true, 6, 30}, {false, true, 3, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "geomorphing " << c.geomorphing << ", wireframe " << c.wireframe);
-        DlodPassCounters counters{5, 100.0};  // the passes add to what is there
+        TankPassCounters counters{5, 100.0};  // the passes add to what is there
         Draw(model, {1.0f, 0.5f, 0.0f}, c.geomorphing, c.wireframe, counters, wire);
         EXPECT_EQ(counters.drawCounter, 5 + c.draws);
         EXPECT_EQ(counters.indexAccumulator, 100.0 + c.indices);
@@ -225,6 +230,38 @@ TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
     model.release();
     EXPECT_EQ(model.vertexBuffer, 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
+    // The model of the counting test, with tanks placed far outside the view: the
+    // cull test leaves every one out, so only the matrix product and the test itself run.
+    DlodModel model;
+    ASSERT_NO_FATAL_FAILURE(LoadThreeLevels(model));
+    tanks_.reset();
+    for (int i = 0; i < 200; ++i) {
+        TankInstance t = TankTemplate();
+        t.x = 1000.0f + static_cast<float>(i);
+        t.lod = 1.0f;
+        tanks_.cursor = tanks_.tail;
+        tanks_.insertAfterCursor(t);
+    }
+    TankPassInput in{};
+    in.viewProjection = identityMat4();
+    in.tankBase = identityMat4();
+    in.programs = programs_;
+    in.geomorphing = true;
+    in.cullOffscreen = true;
+    const int64_t setupMorph = g_profSetupMorph.accumulated;
+    const int64_t renderMorph = g_profRenderMorph.accumulated;
+    const int64_t setupBase = g_profSetupBase.accumulated;
+    TankPassCounters counters{0, 0.0};
+    DlodLodPasses(model, tanks_, in, counters);
+    EXPECT_EQ(counters.drawCounter, 0);
+    // Nothing was drawn or sent, but each tank's matrix was built inside the morph set-up.
+    EXPECT_EQ(g_profRenderMorph.accumulated, renderMorph);
+    EXPECT_EQ(g_profSetupBase.accumulated, setupBase);  // the base pass builds it before its clock
+    EXPECT_GT(g_profSetupMorph.accumulated, setupMorph);
+    model.release();
 }
 
 }  // namespace

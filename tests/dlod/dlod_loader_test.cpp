@@ -17,15 +17,15 @@ class DlodLoad : public dlodtest::ModelDir {};
 
 // Three levels of 4, 2 and 1 triangles over six vertices: 0, 1, 2 reach the coarsest
 // level, 4 leaves after level 1, 3 and 5 after level 0.
-const char kLevels[] =
+const char LEVELS[] =
     "3 21\r\n"
     "STEP 4\r\n0 1 2\r\n0 2 3\r\n0 3 4\r\n0 4 5\r\n"
     "STEP 2\r\n0 1 2\r\n0 2 4\r\n"
     "STEP 1\r\n0 1 2\r\n";
 // In simplification order: 5 into 3, 3 into 4, 4 into 2.
-const char kHistory[] = "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n";
+const char HISTORY[] = "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n";
 
-const char kNoHistoryFile[] = "Loader: simplification history is not available\r\n";
+const char NO_HISTORY_FILE[] = "Loader: simplification history is not available\r\n";
 std::string NoHistoryFor(int v) { return "@loader: no history for vertex#" + std::to_string(v) + "\r\n"; }
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
@@ -46,37 +46,37 @@ struct Loaded {
 };
 
 TEST_F(DlodLoad, FilesReplayTheirHistory) {
-    const std::string lf = Replace(kLevels, "\r\n", "\n"), lfHistory = Replace(kHistory, "\r\n", "\n");
-    const std::string spaced = Replace(Replace(kLevels, "\r\n", "\n\n  "), " ", " \t ");
-    const std::string noFinalBreak = std::string(kHistory, sizeof kHistory - 3);
-    const std::string trailingBlank = std::string(kHistory) + "\r\n\r\n  \r\n";
-    const std::string bigCapacity = Replace(kLevels, "3 21", "3 100");
-    const std::string unusedWithRecord = std::string(kHistory) + "STEP 0 6 1\r\n";
+    const std::string lf = Replace(LEVELS, "\r\n", "\n"), lfHistory = Replace(HISTORY, "\r\n", "\n");
+    const std::string spaced = Replace(Replace(LEVELS, "\r\n", "\n\n  "), " ", " \t ");
+    const std::string noFinalBreak = std::string(HISTORY, sizeof HISTORY - 3);
+    const std::string trailingBlank = std::string(HISTORY) + "\r\n\r\n  \r\n";
+    const std::string bigCapacity = Replace(LEVELS, "3 21", "3 100");
+    const std::string unusedWithRecord = std::string(HISTORY) + "STEP 0 6 1\r\n";
     const std::vector<float> numbers = {2, 2, 2, 0, 1, 0};
     const std::vector<int> targets = {-1, -1, -1, 4, 2, 4}, ordinals = {0, 1, 2};
     const Loaded cases[] = {
-        {"CR LF files", VertexFile(6), kLevels, kHistory, "", numbers, targets, ordinals, 21},
+        {"CR LF files", VertexFile(6), LEVELS, HISTORY, "", numbers, targets, ordinals, 21},
         {"LF files", VertexFile(6, "\n"), lf, lfHistory.c_str(), "", numbers, targets, ordinals, 21},
-        {"blank lines and runs of white space", VertexFile(6, "\n\n"), spaced, kHistory, "", numbers, targets, ordinals,
+        {"blank lines and runs of white space", VertexFile(6, "\n\n"), spaced, HISTORY, "", numbers, targets, ordinals,
          21},
-        {"history without a final line break", VertexFile(6), kLevels, noFinalBreak.c_str(), "", numbers, targets,
+        {"history without a final line break", VertexFile(6), LEVELS, noFinalBreak.c_str(), "", numbers, targets,
          ordinals, 21},
-        {"history with trailing blank lines", VertexFile(6), kLevels, trailingBlank.c_str(), "", numbers, targets,
+        {"history with trailing blank lines", VertexFile(6), LEVELS, trailingBlank.c_str(), "", numbers, targets,
          ordinals, 21},
-        {"capacity larger than the indices", VertexFile(6), bigCapacity, kHistory, "", numbers, targets, ordinals, 21},
+        {"capacity larger than the indices", VertexFile(6), bigCapacity, HISTORY, "", numbers, targets, ordinals, 21},
         {"no history file",
          VertexFile(6),
-         kLevels,
+         LEVELS,
          nullptr,
-         kNoHistoryFile,
+         NO_HISTORY_FILE,
          {0, 0, 0, 0, 0, 0},
          {-1, -1, -1, -1, -1, -1},
          {0, 0, 0},
          21},
         {"vertex in no level and without a record",
          VertexFile(7),
-         kLevels,
-         kHistory,
+         LEVELS,
+         HISTORY,
          NoHistoryFor(6),
          {2, 2, 2, 0, 1, 0, 0},
          {-1, -1, -1, 4, 2, 4, -1},
@@ -84,7 +84,7 @@ TEST_F(DlodLoad, FilesReplayTheirHistory) {
          21},
         {"vertex in no level with a record",
          VertexFile(7),
-         kLevels,
+         LEVELS,
          unusedWithRecord.c_str(),
          "",
          {2, 2, 2, 0, 1, 0, 0},
@@ -93,7 +93,7 @@ TEST_F(DlodLoad, FilesReplayTheirHistory) {
          21},
         {"vertex without a record",
          VertexFile(6),
-         kLevels,
+         LEVELS,
          "3 6\r\nSTEP 0 5 3\r\nSTEP 0 3 4\r\n",
          NoHistoryFor(4),
          numbers,
@@ -102,7 +102,7 @@ TEST_F(DlodLoad, FilesReplayTheirHistory) {
          21},
         {"chain whose end has no record",
          VertexFile(6),
-         kLevels,
+         LEVELS,
          "0 0\r\nSTEP 0 5 3\r\nSTEP 0 4 2\r\n",
          NoHistoryFor(3) + NoHistoryFor(3),
          numbers,
@@ -111,19 +111,19 @@ TEST_F(DlodLoad, FilesReplayTheirHistory) {
          21},
         {"a merge cycle ends the search",
          VertexFile(6),
-         kLevels,
+         LEVELS,
          "0 0\r\nSTEP 0 3 5\r\nSTEP 0 5 3\r\nSTEP 0 4 2\r\n",
          NoHistoryFor(3) + NoHistoryFor(5),
          numbers,
          {-1, -1, -1, -1, 2, -1},
          ordinals,
          21},
-        {"the newest record of a vertex counts", VertexFile(6), kLevels,
+        {"the newest record of a vertex counts", VertexFile(6), LEVELS,
          "0 0\r\nSTEP 0 5 3\r\nSTEP 0 3 1\r\nSTEP 0 3 4\r\nSTEP 0 4 2\r\n", "", numbers, targets, ordinals, 21},
         // Level 1 follows 4 into 3 and on to 1; those records are gone when level 0 looks for 3.
         {"records a coarser level used are gone",
          VertexFile(6),
-         kLevels,
+         LEVELS,
          "0 0\r\nSTEP 0 5 3\r\nSTEP 0 3 1\r\nSTEP 0 4 3\r\n",
          NoHistoryFor(3) + NoHistoryFor(3),
          numbers,
@@ -182,42 +182,42 @@ struct Refused {
 };
 
 TEST_F(DlodLoad, FailuresAndContractBreaksAreRefusedWithTheirText) {
-    const std::string levels = kLevels;
+    const std::string levels = LEVELS;
     const Refused cases[] = {
-        {"no vertex file", "-", levels, kHistory, "unable to open VB"},
-        {"vertex count cannot be read", "many\r\n", levels, kHistory, "error reading VB"},
-        {"vertex count 65536", "65536\r\n", levels, kHistory, "VB contains too many vertices"},
-        {"short vertex record", "2\r\n1 2 3 4 5 6\r\n1 2 3\r\n", levels, kHistory, "error reading VB"},
-        {"no level file", "", "-", kHistory, "unable to open DLOD IB"},
-        {"header with one number", "", "3\r\n", kHistory, "error reading DLOD IB"},
-        {"level without STEP", "", "3 21\r\n4\r\n0 1 2\r\n", kHistory, "error reading DLOD IB"},
-        {"STEP without a number", "", "3 21\r\nSTEP x\r\n", kHistory, "error reading DLOD IB"},
-        {"triangle cut short", "", "1 3\r\nSTEP 1\r\n0 1\r\n", kHistory, "error reading DLOD IB"},
-        {"file ends inside a level", "", "2 9\r\nSTEP 2\r\n0 1 2\r\n", kHistory, "error reading DLOD IB"},
-        {"triangle count beyond 32 bits", "", "1 3\r\nSTEP 99999999999\r\n", kHistory,
+        {"no vertex file", "-", levels, HISTORY, "unable to open VB"},
+        {"vertex count cannot be read", "many\r\n", levels, HISTORY, "error reading VB"},
+        {"vertex count 65536", "65536\r\n", levels, HISTORY, "VB contains too many vertices"},
+        {"short vertex record", "2\r\n1 2 3 4 5 6\r\n1 2 3\r\n", levels, HISTORY, "error reading VB"},
+        {"no level file", "", "-", HISTORY, "unable to open DLOD IB"},
+        {"header with one number", "", "3\r\n", HISTORY, "error reading DLOD IB"},
+        {"level without STEP", "", "3 21\r\n4\r\n0 1 2\r\n", HISTORY, "error reading DLOD IB"},
+        {"STEP without a number", "", "3 21\r\nSTEP x\r\n", HISTORY, "error reading DLOD IB"},
+        {"triangle cut short", "", "1 3\r\nSTEP 1\r\n0 1\r\n", HISTORY, "error reading DLOD IB"},
+        {"file ends inside a level", "", "2 9\r\nSTEP 2\r\n0 1 2\r\n", HISTORY, "error reading DLOD IB"},
+        {"triangle count beyond 32 bits", "", "1 3\r\nSTEP 99999999999\r\n", HISTORY,
          "DLOD IB contains more indices than its header allows"},
         {"history header with one number", "", levels, "3\r\n", "error reading simplification history"},
         {"history step number not 0", "", levels, "3 6\r\nSTEP 1 5 3\r\n", "error reading simplification history"},
         {"history line cut short", "", levels, "3 6\r\nSTEP 0 5\r\n", "error reading simplification history"},
         {"history line of another word", "", levels, "3 6\r\nMERGE 0 5 3\r\n", "error reading simplification history"},
-        {"triangle vertex at the vertex count", "", Replace(levels, "0 4 5", "0 4 6"), kHistory,
+        {"triangle vertex at the vertex count", "", Replace(levels, "0 4 5", "0 4 6"), HISTORY,
          "DLOD IB contains a vertex number outside VB"},
-        {"negative triangle vertex", "", Replace(levels, "0 4 5", "0 -4 5"), kHistory,
+        {"negative triangle vertex", "", Replace(levels, "0 4 5", "0 -4 5"), HISTORY,
          "DLOD IB contains a vertex number outside VB"},
         {"removed vertex outside VB", "", levels, "3 6\r\nSTEP 0 6 3\r\n",
          "simplification history contains a vertex number outside VB"},
         {"kept vertex outside VB", "", levels, "3 6\r\nSTEP 0 5 -1\r\n",
          "simplification history contains a vertex number outside VB"},
-        {"more indices than the capacity", "", Replace(levels, "3 21", "3 20"), kHistory,
+        {"more indices than the capacity", "", Replace(levels, "3 21", "3 20"), HISTORY,
          "DLOD IB contains more indices than its header allows"},
-        {"negative level count", "", Replace(levels, "3 21", "-3 21"), kHistory, "DLOD IB contains a negative count"},
-        {"negative capacity", "", Replace(levels, "3 21", "3 -21"), kHistory, "DLOD IB contains a negative count"},
-        {"negative triangle count", "", "2 9\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP -1\r\n", kHistory,
+        {"negative level count", "", Replace(levels, "3 21", "-3 21"), HISTORY, "DLOD IB contains a negative count"},
+        {"negative capacity", "", Replace(levels, "3 21", "3 -21"), HISTORY, "DLOD IB contains a negative count"},
+        {"negative triangle count", "", "2 9\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP -1\r\n", HISTORY,
          "DLOD IB contains a negative count"},
-        {"no levels", "", "0 0\r\n", kHistory, "DLOD IB contains no levels"},
-        {"two levels of one size", "", "2 12\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\n", kHistory,
+        {"no levels", "", "0 0\r\n", HISTORY, "DLOD IB contains no levels"},
+        {"two levels of one size", "", "2 12\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\n", HISTORY,
          "DLOD IB levels are not ordered from finest to coarsest"},
-        {"coarser level first", "", "2 9\r\nSTEP 1\r\n0 1 2\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\n", kHistory,
+        {"coarser level first", "", "2 9\r\nSTEP 1\r\n0 1 2\r\nSTEP 2\r\n0 1 2\r\n0 2 4\r\n", HISTORY,
          "DLOD IB levels are not ordered from finest to coarsest"},
     };
     for (const Refused& c : cases) {
@@ -237,7 +237,7 @@ TEST_F(DlodLoad, FailuresAndContractBreaksAreRefusedWithTheirText) {
 }
 
 TEST_F(DlodLoad, AFailedHistoryKeepsTheLevelsAndMakesNoBuffers) {
-    WriteModel(VertexFile(6), kLevels, "3 6\r\nSTEP 0 5 3\r\nSTEP 7 3 4\r\n");
+    WriteModel(VertexFile(6), LEVELS, "3 6\r\nSTEP 0 5 3\r\nSTEP 7 3 4\r\n");
     DlodModel model;
     // The entry points are never bound in this program: buffers would fail with their own text.
     EXPECT_EQ(Load(model, 0x88E4 /* static draw */), 1);
@@ -249,7 +249,7 @@ TEST_F(DlodLoad, AFailedHistoryKeepsTheLevelsAndMakesNoBuffers) {
 }
 
 TEST_F(DlodLoad, BuffersWithoutEntryPointsFailAndReleaseLeavesAnEmptyModel) {
-    WriteModel(VertexFile(6), kLevels, kHistory);
+    WriteModel(VertexFile(6), LEVELS, HISTORY);
     DlodModel model;
     EXPECT_EQ(Load(model, 0x88E4 /* static draw */), 1);
     EXPECT_STREQ(DlodModel::lastError(), "vertex buffer objects are not available");

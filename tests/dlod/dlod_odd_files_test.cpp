@@ -31,13 +31,13 @@ struct Odd {
 using oddfiles::FailingOpen;
 using oddfiles::OpenWithFailure;
 
-const char kLevels[] = "2 9\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP 1\r\n0 1 2\r\n";
-const char kHistory[] = "1 4\r\nSTEP 0 3 2\r\nSTEP 0 2 1\r\n";
-const char kNoHistory[] = "Loader: simplification history is not available\r\n";
+const char LEVELS[] = "2 9\r\nSTEP 2\r\n0 1 2\r\n0 2 3\r\nSTEP 1\r\n0 1 2\r\n";
+const char HISTORY[] = "1 4\r\nSTEP 0 3 2\r\nSTEP 0 2 1\r\n";
+const char NO_HISTORY[] = "Loader: simplification history is not available\r\n";
 
 TEST_F(DlodOddFiles, EachGivesItsFilesText) {
     const std::string vb = VertexFile(4), megabyteDigits(1 << 20, '7');
-    const std::string levels = kLevels, history = kHistory;
+    const std::string levels = LEVELS, history = HISTORY;
     const Odd cases[] = {
         {"vertex file is a FIFO", "vb.txt", FIFO, "", 0, "unable to open VB", ""},
         {"vertex file is a directory", "vb.txt", DIRECTORY, "", 0, "unable to open VB", ""},
@@ -57,8 +57,8 @@ TEST_F(DlodOddFiles, EachGivesItsFilesText) {
          "error reading DLOD IB", ""},
         {"garbage level file", "dlod.txt", TEXT, oddfiles::Garbage(), 0, "error reading DLOD IB", ""},
         {"read error in the level file", "dlod.txt", READ_ERROR, levels, 30, "error reading DLOD IB", ""},
-        {"history file is a FIFO", "ds.txt", FIFO, "", 0, nullptr, kNoHistory},
-        {"history file is a directory", "ds.txt", DIRECTORY, "", 0, nullptr, kNoHistory},
+        {"history file is a FIFO", "ds.txt", FIFO, "", 0, nullptr, NO_HISTORY},
+        {"history file is a directory", "ds.txt", DIRECTORY, "", 0, nullptr, NO_HISTORY},
         {"empty history file", "ds.txt", TEXT, "", 0, "error reading simplification history", ""},
         {"history cut short", "ds.txt", TEXT, history.substr(0, 20), 0, "error reading simplification history", ""},
         {"history header beyond any range", "ds.txt", TEXT,
@@ -73,7 +73,7 @@ TEST_F(DlodOddFiles, EachGivesItsFilesText) {
     };
     for (const Odd& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteModel(vb, kLevels, kHistory);
+        WriteModel(vb, LEVELS, HISTORY);
         const std::string path = prefix_ + c.file;
         std::remove(path.c_str());
         if (c.kind == TEXT || c.kind == READ_ERROR) Write(c.file, c.kind == TEXT ? c.text.c_str() : "");

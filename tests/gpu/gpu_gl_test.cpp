@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int IMAGE_SIZE = 64;
 
 class GpuGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LOD_REQUIRE_GL(ctx_, kSize, kSize);
+        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
@@ -44,7 +44,7 @@ protected:
     }
 
     // Normalised device coordinate of the centre of pixel column/row i.
-    static float Ndc(int i) { return (static_cast<float>(i) + 0.5f) / (kSize / 2) - 1.0f; }
+    static float Ndc(int i) { return (static_cast<float>(i) + 0.5f) / (IMAGE_SIZE / 2) - 1.0f; }
 
     void Pixel(int x, int y, uint8_t rgba[4]) { ctx_.ReadBackPixel(x, y, rgba); }
 
@@ -106,7 +106,7 @@ TEST_F(GpuGlTest, InstanceRowsTransformThePosition) {
         glVertex3f(Ndc(10), Ndc(20), 0.0f);
         glEnd();
         uint8_t px[4];
-        Pixel(18, kSize - 1 - 20, px);
+        Pixel(18, IMAGE_SIZE - 1 - 20, px);
         EXPECT_GT(px[0], 100) << "program " << program;
         Pixel(10, 20, px);
         EXPECT_EQ(px[0], 0) << "program " << program;
@@ -116,20 +116,20 @@ TEST_F(GpuGlTest, InstanceRowsTransformThePosition) {
 // Draws one point per key, on its own row, with attribute 8 = (dx, 0, 0, key) and
 // attribute 9 = (2, 0, 2): the displacement of 16 pixels in x and a normal delta that
 // turns (0, 0, -1) into (1, 0, 0) at t = 0.5.
-constexpr float kKeys[] = {0.5f, 0.99999f, 1.0f, 1.5f, 2.0f, 2.00001f, 3.0f};
-constexpr int kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
-constexpr int kStartColumn = 10;
+constexpr float KEYS[] = {0.5f, 0.99999f, 1.0f, 1.5f, 2.0f, 2.00001f, 3.0f};
+constexpr int KEY_COUNT = sizeof(KEYS) / sizeof(KEYS[0]);
+constexpr int START_COLUMN = 10;
 int RowOf(int k) { return 4 + 8 * k; }
 
 void DrawKeyedPoints(float lo, float hi, float t) {
     gpu::glMultiTexCoord4fARB(GL_TEXTURE3_ARB, lo, -hi, t, 0.0f);
     glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
     glBegin(GL_POINTS);
-    for (int k = 0; k < kKeyCount; ++k) {
-        gpu::glVertexAttrib4fARB(8, 16.0f / (kSize / 2), 0.0f, 0.0f, kKeys[k]);
+    for (int k = 0; k < KEY_COUNT; ++k) {
+        gpu::glVertexAttrib4fARB(8, 16.0f / (IMAGE_SIZE / 2), 0.0f, 0.0f, KEYS[k]);
         gpu::glVertexAttrib3fARB(9, 2.0f, 0.0f, 2.0f);
         glNormal3f(0.0f, 0.0f, -1.0f);
-        glVertex3f((kStartColumn + 0.5f) / (kSize / 2) - 1.0f, (RowOf(k) + 0.5f) / (kSize / 2) - 1.0f, 0.0f);
+        glVertex3f((START_COLUMN + 0.5f) / (IMAGE_SIZE / 2) - 1.0f, (RowOf(k) + 0.5f) / (IMAGE_SIZE / 2) - 1.0f, 0.0f);
     }
     glEnd();
 }
@@ -140,18 +140,18 @@ TEST_F(GpuGlTest, MorphMovesExactlyTheKeysInsideTheClosedWindow) {
         Clear();
         DrawKeyedPoints(1.0f, 2.0f, 0.5f);
         std::vector<uint8_t> image = ctx_.ReadBackBuffer();
-        for (int k = 0; k < kKeyCount; ++k) {
-            const bool inside = kKeys[k] >= 1.0f && kKeys[k] <= 2.0f;
-            const int expected = kStartColumn + (inside ? 8 : 0);  // t * 16 pixels
+        for (int k = 0; k < KEY_COUNT; ++k) {
+            const bool inside = KEYS[k] >= 1.0f && KEYS[k] <= 2.0f;
+            const int expected = START_COLUMN + (inside ? 8 : 0);  // t * 16 pixels
             int found = -1;
-            for (int x = 0; x < kSize; ++x)
-                if (image[(RowOf(k) * kSize + x) * 4 + 1] != 0) found = x;
-            EXPECT_EQ(found, expected) << "program " << program << " key " << kKeys[k];
-            const uint8_t* px = &image[(RowOf(k) * kSize + expected) * 4];
+            for (int x = 0; x < IMAGE_SIZE; ++x)
+                if (image[(RowOf(k) * IMAGE_SIZE + x) * 4 + 1] != 0) found = x;
+            EXPECT_EQ(found, expected) << "program " << program << " key " << KEYS[k];
+            const uint8_t* px = &image[(RowOf(k) * IMAGE_SIZE + expected) * 4];
             if (program == VP_LIT_MORPH) {
                 // Morphed normal (1, 0, 0) gives d = 0.7; the unmorphed (0, 0, -1) gives d = 0.
-                EXPECT_NEAR(px[0], inside ? 153 : 64, 1) << "key " << kKeys[k];
-                EXPECT_NEAR(px[2], inside ? 89 : 0, 1) << "key " << kKeys[k];
+                EXPECT_NEAR(px[0], inside ? 153 : 64, 1) << "key " << KEYS[k];
+                EXPECT_NEAR(px[2], inside ? 89 : 0, 1) << "key " << KEYS[k];
             } else {
                 EXPECT_EQ(px[0], 0);
                 EXPECT_EQ(px[1], 255);
@@ -174,7 +174,7 @@ TEST_F(GpuGlTest, MorphAtWeightZeroMatchesTheTwinProgram) {
         EXPECT_EQ(morphed, twin) << "program " << pair[0];
         size_t lit = 0;
         for (size_t i = 1; i < twin.size(); i += 4) lit += twin[i] != 0;
-        EXPECT_EQ(lit, static_cast<size_t>(kKeyCount));
+        EXPECT_EQ(lit, static_cast<size_t>(KEY_COUNT));
     }
 }
 
@@ -182,7 +182,7 @@ TEST_F(GpuGlTest, PlainProgramUsesTheCurrentMatricesColourAndTexcoord) {
     gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[VP_PLAIN]);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, kSize, 0, kSize, -1, 1);
+    glOrtho(0, IMAGE_SIZE, 0, IMAGE_SIZE, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // A one-texel texture modulated by the colour shows the texture coordinate is passed.

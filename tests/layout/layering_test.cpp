@@ -1,7 +1,10 @@
 // The folders include each other in one direction only: a file may include headers of
 // its own folder and of folders of a lower rank, never of its own rank or above. A new
 // folder has to be placed in the table before its files pass; the table may name folders
-// that do not exist yet.
+// that do not exist yet. System and library headers are kept to the folders whose job
+// they are: the window system and the toolkit to the platform layer and the render
+// window, the font libraries to the text rasteriser, the mesh libraries to the tools, GL
+// to the modules that draw.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,13 +20,13 @@ namespace {
 
 const std::map<std::string, int>& Ranks() {
     static const std::map<std::string, int> ranks = {
-        {"core", 0},                                                     // math, lists, error text
-        {"platform", 1},                                                 // the operating-system stand-in
-        {"profile", 2},                                                  // counters and report
-        {"gpu", 3},      {"view", 3},       {"text", 3},  {"image", 3},  // GL building blocks
-        {"shell", 4},    {"lod/format", 4},                              // viewer shell; model files
-        {"lod/swpm", 5}, {"lod/dlod", 5},                                // level-of-detail techniques
-        {"scene", 6},    {"demo", 6},       {"panel", 6}, {"resources", 6}, {"app", 7},  // the benchmark application
+        {"core", 0},                                                        // math, lists, error text
+        {"platform", 1},                                                    // the operating-system stand-in
+        {"profile", 2},                                                     // counters and report
+        {"gpu", 3},      {"view", 3},       {"text", 3},     {"image", 3},  // GL building blocks
+        {"shell", 4},    {"lod/format", 4}, {"lod/pass", 4},                // viewer shell; model files; tank pass
+        {"lod/swpm", 5}, {"lod/dlod", 5},                                   // level-of-detail techniques
+        {"scene", 6},    {"demo", 6},       {"panel", 6},    {"resources", 6}, {"app", 7},  // the benchmark application
         {"programs", 8}, {"tools", 8},
     };
     return ranks;
@@ -44,7 +47,75 @@ bool IsSource(const fs::path& p) {
     return ext == ".h" || ext == ".cpp";
 }
 
+// Where a system or library header may be included: a folder ("platform/") or one file.
+struct HeaderRule {
+    const char* prefix;  // header path as written between < and >, or its start
+    std::vector<std::string> places;
+};
+
+const std::vector<HeaderRule>& HeaderRules() {
+    static const std::vector<HeaderRule> rules = {
+        {"X11/", {"platform/", "shell/glinit.cpp"}},
+        {"GL/glx.h", {"platform/", "shell/glinit.cpp"}},
+        {"FL/", {"platform/"}},
+        {"ft2build.h", {"text/font_raster.cpp"}},
+        {"fontconfig/", {"text/font_raster.cpp"}},
+        {"OpenMesh/", {"tools/"}},
+        {"meshoptimizer.h", {"tools/"}},
+        {"x86intrin.h", {"profile/"}},
+        {"cpuid.h", {"profile/"}},
+        // GL and GLU: the modules that draw; the logic folders stay testable without it.
+        {"GL/",
+         {"platform/", "gpu/", "view/", "text/", "image/", "shell/", "lod/pass/", "lod/swpm/", "lod/dlod/", "app/"}},
+    };
+    return rules;
+}
+
+bool InPlace(const std::string& rel, const std::string& place) {
+    return place.back() == '/' ? rel.compare(0, place.size(), place) == 0 : rel == place;
+}
+
+// Every source file of the folders in the rank table, relative to the root.
+std::vector<std::string> SourceFiles(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : Ranks()) {
+        const std::string& folder = entry.first;
+        if (!fs::is_directory(root / folder)) continue;
+        for (const auto& f : fs::recursive_directory_iterator(root / folder)) {
+            if (!f.is_regular_file() || !IsSource(f.path())) continue;
+            const std::string rel = fs::relative(f.path(), root).generic_string();
+            if (FolderOf(rel) == folder) files.push_back(rel);  // a deeper table folder lists its own
+        }
+    }
+    return files;
+}
+
 }  // namespace
+
+TEST(Layering, SystemHeadersOnlyWhereTheRulesPlaceThem) {
+    const fs::path root = LOD_SOURCE_DIR;
+    const std::regex include(R"re(^\s*#\s*include\s*<([^>]+)>)re");
+    std::map<std::string, int> seen;  // includes each rule judged
+    for (const std::string& rel : SourceFiles(root)) {
+        std::ifstream in(root / rel);
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, m, include)) continue;
+            const std::string header = m[1].str();
+            for (const HeaderRule& rule : HeaderRules()) {
+                if (header.compare(0, std::string(rule.prefix).size(), rule.prefix) != 0) continue;
+                ++seen[rule.prefix];
+                bool allowed = false;
+                for (const std::string& place : rule.places) allowed = allowed || InPlace(rel, place);
+                if (!allowed) ADD_FAILURE() << rel << " includes <" << header << ">, which belongs to another folder";
+                break;  // the first rule that names the header judges it
+            }
+        }
+    }
+    // Each rule judged at least one include, or the scan is not reading what it should.
+    for (const HeaderRule& rule : HeaderRules()) EXPECT_GT(seen[rule.prefix], 0) << rule.prefix;
+}
 
 TEST(Layering, FolderTableMatchesTheSourceTree) {
     const fs::path root = LOD_SOURCE_DIR;
@@ -66,23 +137,17 @@ TEST(Layering, NoFolderIncludesItsOwnRankOrAbove) {
     const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<std::string> forbidden;
     int edges = 0;
-    for (const auto& entry : Ranks()) {
-        const std::string& folder = entry.first;
-        if (!fs::is_directory(root / folder)) continue;  // a place kept for a folder still to come
-        for (const auto& f : fs::recursive_directory_iterator(root / folder)) {
-            if (!f.is_regular_file() || !IsSource(f.path())) continue;
-            const std::string rel = fs::relative(f.path(), root).generic_string();
-            if (FolderOf(rel) != folder) continue;  // a deeper table folder judges its own files
-            std::ifstream in(f.path());
-            std::string line;
-            std::smatch m;
-            while (std::getline(in, line)) {
-                if (!std::regex_search(line, m, include)) continue;
-                const std::string target = FolderOf(m[1].str());
-                if (target.empty() || target == folder) continue;
-                ++edges;
-                if (Ranks().at(target) >= Ranks().at(folder)) forbidden.push_back(rel + " includes " + m[1].str());
-            }
+    for (const std::string& rel : SourceFiles(root)) {
+        const std::string folder = FolderOf(rel);
+        std::ifstream in(root / rel);
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, m, include)) continue;
+            const std::string target = FolderOf(m[1].str());
+            if (target.empty() || target == folder) continue;
+            ++edges;
+            if (Ranks().at(target) >= Ranks().at(folder)) forbidden.push_back(rel + " includes " + m[1].str());
         }
     }
     EXPECT_GT(edges, 50) << "the scan found almost no include between folders; is it reading the tree?";

@@ -22,6 +22,8 @@ LResult Record(PlWindow, uint32_t m, WParam wp, LParam) {
     return 0;
 }
 
+const CurveParameters START_CURVE{1.0f, 0.04f, 1.0f, 15.0f, 0.0f};
+
 struct Applied {
     int count = 0;
     float values[5] = {};
@@ -29,12 +31,12 @@ struct Applied {
 };
 
 // What the application does with Apply: keep the values and show them back.
-void Apply(void* context, float a, float b, float g, float e, float o) {
+void Apply(void* context, const CurveParameters& c) {
     Applied* applied = static_cast<Applied*>(context);
     ++applied->count;
-    const float v[5] = {a, b, g, e, o};
+    const float v[5] = {c.alpha, c.beta, c.gamma, c.eta, c.omega};
     for (int i = 0; i < 5; ++i) applied->values[i] = v[i];
-    PanelSetCurveParameters(applied->panel, a, b, g, e, o);
+    PanelSetCurveParameters(applied->panel, c);
 }
 
 std::string Field(PlWindow panel, int id) {
@@ -111,15 +113,15 @@ TEST_F(PanelGl, ShowsTheStartValuesAndThePlotOnScreen) {
     std::vector<uint8_t> image(PANEL_PLOT_BYTES, 192);
     EXPECT_EQ(PlotPixelsOff(image.data()), 0);
 
-    PanelSetCurveParameters(panel, 1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+    PanelSetCurveParameters(panel, START_CURVE);
     const char* shown[5] = {"1", "0.04", "1", "15", "0"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Field(panel, FIELDS[i]), shown[i]) << FIELDS[i];
-    PanelPlotImage(1.0f, 0.04f, 1.0f, image.data());
+    PanelPlotImage(START_CURVE, image.data());
     EXPECT_EQ(PlotPixelsOff(image.data()), 0) << "the plot is shown 1:1, bottom row last";
 }
 
 TEST_F(PanelGl, ApplyReadsTheFieldsAndShowsThemBackNormalised) {
-    PanelSetCurveParameters(panel, 1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+    PanelSetCurveParameters(panel, START_CURVE);
     PlSetDlgItemText(panel, PANEL_ID_ALPHA, "abc");
     PlSetDlgItemText(panel, PANEL_ID_BETA, "1e1");
     PlSetDlgItemText(panel, PANEL_ID_GAMMA, "  2.5xyz");
@@ -139,13 +141,13 @@ TEST_F(PanelGl, ApplyReadsTheFieldsAndShowsThemBackNormalised) {
     const char* shown[5] = {"0", "10", "2.5", "15", "-1"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Field(panel, FIELDS[i]), shown[i]) << FIELDS[i];
     std::vector<uint8_t> image(PANEL_PLOT_BYTES);
-    PanelPlotImage(0.0f, 10.0f, 2.5f, image.data());
+    PanelPlotImage(CurveParameters{0.0f, 10.0f, 2.5f, 15.0f, 0.0f}, image.data());
     EXPECT_EQ(PlotPixelsOff(image.data()), 0);
     EXPECT_TRUE(g_commands.empty()) << "the panel's buttons are not the render window's commands";
 }
 
 TEST_F(PanelGl, KeysInAFieldAreTypedThereNotAccelerators) {
-    PanelSetCurveParameters(panel, 1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+    PanelSetCurveParameters(panel, START_CURVE);
     // W on the focused render area is the Wireframe accelerator.
     xtest::SendKey(top, XK_w);
     ASSERT_TRUE(Pump([] { return !g_commands.empty(); }));

@@ -30,9 +30,9 @@ struct Harness {
 };
 Harness g_h;
 
-void Apply(void*, float a, float b, float g, float e, float o) {
-    std::printf("apply %g %g %g %g %g\n", a, b, g, e, o);
-    PanelSetCurveParameters(g_h.panel, a, b, g, e, o);
+void Apply(void*, const CurveParameters& c) {
+    std::printf("apply %g %g %g %g %g\n", c.alpha, c.beta, c.gamma, c.eta, c.omega);
+    PanelSetCurveParameters(g_h.panel, c);
 }
 
 void Toggle(uint32_t command) { PlCheckMenuItem(g_h.window, command, !PlIsMenuItemChecked(g_h.window, command)); }
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PlSetFocus(g_h.window);
-    PanelSetCurveParameters(g_h.panel, 1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+    PanelSetCurveParameters(g_h.panel, CurveParameters{1.0f, 0.04f, 1.0f, 15.0f, 0.0f});
     if (!g_h.showPanel) PlShowWindow(g_h.panel, PL_HIDE);
     PlCheckMenuItem(g_h.window, ID_RENDER_UI, g_h.showPanel);
     std::printf("ready\n");

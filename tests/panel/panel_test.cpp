@@ -61,11 +61,15 @@ TEST(PanelPlot, CurvesForTheEdgeCases) {
     };
     std::vector<uint8_t> image(PANEL_PLOT_BYTES);
     for (const Case& c : cases) {
-        PanelPlotImage(c.alpha, c.beta, c.gamma, image.data());
+        PanelPlotImage(CurveParameters{c.alpha, c.beta, c.gamma, 15.0f, 0.0f}, image.data());
         const std::vector<uint8_t> expected = ExpectedPlot(c.row);
         int wrong = 0;
         for (size_t i = 0; i < image.size(); ++i) wrong += image[i] != expected[i];
         EXPECT_EQ(wrong, 0) << c.what;
+        // The plot's x is the normalised size: eta and omega leave the picture as it is.
+        std::vector<uint8_t> shifted(PANEL_PLOT_BYTES);
+        PanelPlotImage(CurveParameters{c.alpha, c.beta, c.gamma, 0.25f, -40.0f}, shifted.data());
+        EXPECT_EQ(shifted, image) << c.what;
     }
 }
 

@@ -115,38 +115,7 @@ TEST(CreateTanks, RecreatingReusesTheBlocks) {
     EXPECT_EQ(f.list.head.block, first);  // refilled from slot 0 of the first block
 }
 
-const CurveParameters kStartCurve{1.0f, 0.04f, 1.0f, 15.0f, 0.0f};
-
-TEST(CurveLod, Cases) {
-    struct Case {
-        const char* what;
-        float proj;
-        CurveParameters curve;
-        float lod;
-    };
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Case cases[] = {
-        {"start curve", 7.5f, kStartCurve, 0.5f + 0.04f},
-        {"start curve, full detail from 14.4 px", 14.4f, kStartCurve, 1.0f},
-        {"start curve, large", 300.0f, kStartCurve, 1.0f},
-        {"start curve, negative size", -3.0f, kStartCurve, 0.0f},
-        {"beta 2 gives full detail", 0.0f, {1, 2, 1, 15, 0}, 1.0f},
-        {"beta 2 gives full detail even for a small negative size", -10.0f, {1, 2, 1, 15, 0}, 1.0f},
-        {"square root", 3.75f, {1, 0.04f, 0.5f, 15, 0}, 0.5f + 0.04f},
-        {"negative base, non-integral exponent: 0, not beta", -7.5f, {1, 0.5f, 0.5f, 15, 0}, 0.0f},
-        {"negative base, integral exponent is real", -7.5f, {1, 0.04f, 2.0f, 15, 0}, 0.25f + 0.04f},
-        {"omega shifts", 20.0f, {1, 0, 1, 15, 12.5f}, 0.5f},
-        {"NaN alpha", 7.5f, {nan, 0.04f, 1, 15, 0}, 0.0f},
-        {"NaN exponent", 7.5f, {1, 0.04f, nan, 15, 0}, 0.0f},
-        {"zero eta, zero size", 0.0f, {0, 0.04f, 1, 0, 0}, 0.0f},
-        {"zero eta, positive size", 1.0f, {1, 0.04f, 1, 0, 0}, 1.0f},
-    };
-    for (const Case& c : cases) {
-        const float lod = CurveLod(c.proj, c.curve);
-        EXPECT_NEAR(lod, c.lod, 1e-6f) << c.what;
-        EXPECT_FALSE(std::signbit(lod)) << c.what;
-    }
-}
+const CurveParameters START_CURVE{1.0f, 0.04f, 1.0f, 15.0f, 0.0f};
 
 // A view-projection with x_c = k·x, z_c = zSlope·x + zOffset, w_c = 1: the
 // window x of a point grows linearly with its x, so half a cell of 0.1 along
@@ -171,8 +140,8 @@ float UpdateOne(const Mat4& m, const CurveParameters& curve, float frameMs = 0.0
 
 TEST(UpdateTanks, LodFromTheProjectedHalfCell) {
     // 0.2 · 0.1 · 350 = 7 px: λ = 7 / 15 + 0.04.
-    EXPECT_NEAR(UpdateOne(LinearProjection(0.2f, 0, 0), kStartCurve), 7.0f / 15 + 0.04f, 1e-5f);
-    EXPECT_EQ(UpdateOne(LinearProjection(2.0f, 0, 0), kStartCurve), 1.0f);
+    EXPECT_NEAR(UpdateOne(LinearProjection(0.2f, 0, 0), START_CURVE), 7.0f / 15 + 0.04f, 1e-5f);
+    EXPECT_EQ(UpdateOne(LinearProjection(2.0f, 0, 0), START_CURVE), 1.0f);
     EXPECT_EQ(UpdateOne(LinearProjection(0.0f, 0, 0), {1, 2, 1, 15, 0}), 1.0f);
 }
 
@@ -196,7 +165,7 @@ TEST(UpdateTanks, PointsOutsideTheNearOrFarPlaneGiveCoarsest) {
 TEST(UpdateTanks, ClocksTheUpdateTanksCounter) {
     const int64_t before = g_profUpdateTanks.accumulated;
     const int64_t otherBefore = g_profSwapBuffers.accumulated;
-    UpdateOne(LinearProjection(0.2f, 0, 0), kStartCurve);
+    UpdateOne(LinearProjection(0.2f, 0, 0), START_CURVE);
     EXPECT_GT(g_profUpdateTanks.accumulated, before);
     EXPECT_EQ(g_profSwapBuffers.accumulated, otherBefore);
 }
@@ -205,20 +174,20 @@ TEST(UpdateTanks, DriftAndWrap) {
     const Mat4 m = LinearProjection(0.2f, 0, 0);
     // No time, no motion.
     float y = 0.25f;
-    UpdateOne(m, kStartCurve, 0.0f, &y);
+    UpdateOne(m, START_CURVE, 0.0f, &y);
     EXPECT_EQ(y, 0.25f);
     // 1000 ms drift by 0.01.
     y = 0.25f;
-    UpdateOne(m, kStartCurve, 1000.0f, &y);
+    UpdateOne(m, START_CURVE, 1000.0f, &y);
     EXPECT_FLOAT_EQ(y, 0.24f);
     // Reaching exactly -1 does not wrap; just below it adds 2 once.
     y = -0.99f;
-    UpdateOne(m, kStartCurve, 1000.0f, &y);
+    UpdateOne(m, START_CURVE, 1000.0f, &y);
     EXPECT_FLOAT_EQ(y, -1.0f);
     EXPECT_GE(y, -1.0f);
     const float start = -1.0f + 1e-6f;
     y = start;
-    UpdateOne(m, kStartCurve, 1.0f, &y);  // moves by 1e-5 to -1 - ε
+    UpdateOne(m, START_CURVE, 1.0f, &y);  // moves by 1e-5 to -1 - ε
     const float moved = start - 1.0f * 0.01f / 1000.0f;
     ASSERT_LT(moved, -1.0f);
     EXPECT_EQ(y, moved + 2.0f);
@@ -239,7 +208,7 @@ TEST(UpdateTanks, StartCameraGivesNearTanksMoreDetail) {
     const Mat3 orientation = FlyOrientation(1.2063959f, -0.37939733f);
     const Vec3 position{4.754326f, 4.910932f, -0.11114421f};
     UpdateTanks(f.list, StartViewProjection(orientation, position), orientation, identityMat3(), position, f.cellSize,
-                kStartCurve, 16.0f, 700);
+                START_CURVE, 16.0f, 700);
     // The eye stands near the corner (-0.95, -0.98) looking across the field.
     const Vec3 eye = position * -0.2f;
     float nearest = 1e9f, farthest = 0.0f, nearLod = -1.0f, farLod = -1.0f;

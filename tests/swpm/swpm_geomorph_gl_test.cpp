@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int kSize = 256;
+constexpr int IMAGE_SIZE = 256;
 
 class SwpmGeomorph : public ::testing::Test {
 protected:
     void SetUp() override {
-        LOD_REQUIRE_GL(ctx_, kSize, kSize);
+        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
@@ -81,7 +81,7 @@ protected:
         t.morph = morph;
         tanks_.insertAfterCursor(t);
 
-        SwpmPassInput in{};
+        TankPassInput in{};
         in.viewProjection = ModelToClip();
         in.tankBase = identityMat4();
         in.programs = programs_;
@@ -89,7 +89,7 @@ protected:
         in.wireframe = false;
         in.geomorphing = true;
         in.frameMs = 0.0f;  // morph stays where it was put
-        SwpmPassCounters counters{0, 0.0};
+        TankPassCounters counters{0, 0.0};
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SwpmLodPasses(mesh_, tanks_, in, counters);
         EXPECT_EQ(counters.drawCounter, 2);
@@ -141,7 +141,7 @@ TEST_F(SwpmGeomorph, EndsOfATransitionMatchTheirWindows) {
         }
         first = last + 1;
     }
-    ASSERT_GT(covered, kSize * kSize / 20) << "the model should fill part of the view";
+    ASSERT_GT(covered, IMAGE_SIZE * IMAGE_SIZE / 20) << "the model should fill part of the view";
     // The two windows must look different, or the comparison below shows nothing.
     ASSERT_GT(bestDiff, covered / 50) << "records " << fine << " and " << coarse;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const float kNear = 0.1f, kFar = 50.0f, kFov = 0.785f;
+const float Z_NEAR = 0.1f, Z_FAR = 50.0f, FIELD_OF_VIEW = 0.785f;
 
 void ReadMatrix(GLenum which, float out[16]) { glGetFloatv(which, out); }
 
@@ -24,7 +24,7 @@ TEST(ProjectionGl, SetPerspectiveLoadsFrustumAndKeepsModelView) {
     ReadMatrix(GL_MODELVIEW_MATRIX, modelBefore);
     glMatrixMode(GL_TEXTURE);
 
-    SetPerspective(kNear, kFar, kFov, 1400, 700);
+    SetPerspective(Z_NEAR, Z_FAR, FIELD_OF_VIEW, 1400, 700);
 
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -35,17 +35,17 @@ TEST(ProjectionGl, SetPerspectiveLoadsFrustumAndKeepsModelView) {
 
     float p[16];
     ReadMatrix(GL_PROJECTION_MATRIX, p);
-    EXPECT_NEAR(p[0], kNear / 0.041398f, 1e-3);
-    EXPECT_NEAR(p[5], kNear / 0.019881f, 1e-3);
+    EXPECT_NEAR(p[0], Z_NEAR / 0.041398f, 1e-3);
+    EXPECT_NEAR(p[5], Z_NEAR / 0.019881f, 1e-3);
     EXPECT_NEAR(p[8], 0.0f, 1e-6);  // symmetric: no off-centre terms
     EXPECT_NEAR(p[9], 0.0f, 1e-6);
-    EXPECT_NEAR(p[10], -(kFar + kNear) / (kFar - kNear), 1e-5);
-    EXPECT_NEAR(p[14], -2.0f * kFar * kNear / (kFar - kNear), 1e-5);
+    EXPECT_NEAR(p[10], -(Z_FAR + Z_NEAR) / (Z_FAR - Z_NEAR), 1e-5);
+    EXPECT_NEAR(p[14], -2.0f * Z_FAR * Z_NEAR / (Z_FAR - Z_NEAR), 1e-5);
     EXPECT_EQ(p[11], -1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // The same matrix without GL, for the tank update's view-projection.
-    const Mat4 m = PerspectiveMatrix(kNear, kFar, kFov, 1400, 700);
+    const Mat4 m = PerspectiveMatrix(Z_NEAR, Z_FAR, FIELD_OF_VIEW, 1400, 700);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i], p[i], 1e-5f * std::fabs(p[i]) + 1e-6f) << i;
 }
 
@@ -53,12 +53,12 @@ TEST(ProjectionGl, ZeroWidthKeepsThePreviousProjection) {
     lodtest::GlTestContext gl;
     LOD_REQUIRE_GL(gl, 64, 64);
 
-    SetPerspective(kNear, kFar, kFov, 700, 700);
+    SetPerspective(Z_NEAR, Z_FAR, FIELD_OF_VIEW, 700, 700);
     float before[16];
     ReadMatrix(GL_PROJECTION_MATRIX, before);
     glMatrixMode(GL_TEXTURE);
 
-    SetPerspective(kNear, kFar, kFov, 0, 0);
+    SetPerspective(Z_NEAR, Z_FAR, FIELD_OF_VIEW, 0, 0);
 
     float after[16];
     ReadMatrix(GL_PROJECTION_MATRIX, after);
@@ -76,7 +76,7 @@ TEST(ProjectionGl, LoadCameraMatrixLoadsTheViewIntoModelView) {
     Mat4 view = identityMat4();
     for (int i = 0; i < 16; ++i) view.m[i] += 0.25f * static_cast<float>(i);
     glMatrixMode(GL_PROJECTION);
-    LoadCameraMatrix(kNear, kFar, kFov, 700, 700, view);
+    LoadCameraMatrix(Z_NEAR, Z_FAR, FIELD_OF_VIEW, 700, 700, view);
 
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
@@ -85,8 +85,8 @@ TEST(ProjectionGl, LoadCameraMatrixLoadsTheViewIntoModelView) {
     ReadMatrix(GL_MODELVIEW_MATRIX, m);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], view.m[i]) << i;
     ReadMatrix(GL_PROJECTION_MATRIX, p);
-    EXPECT_NEAR(p[0], kNear / 0.041398f, 1e-3);
-    EXPECT_NEAR(p[5], kNear / 0.041398f, 1e-3);
+    EXPECT_NEAR(p[0], Z_NEAR / 0.041398f, 1e-3);
+    EXPECT_NEAR(p[5], Z_NEAR / 0.041398f, 1e-3);
 }
 
 TEST(ProjectionGl, OverlayMapsPixelsToTheWindowCorners) {

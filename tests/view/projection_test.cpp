@@ -4,7 +4,7 @@
 
 namespace {
 
-const float kNear = 0.1f, kFar = 50.0f, kFov = 0.785f;
+const float Z_NEAR = 0.1f, Z_FAR = 50.0f, FIELD_OF_VIEW = 0.785f;
 
 TEST(PerspectiveExtents, HalfAnglesScaleLinearlyWithAspect) {
     struct Case {
@@ -18,18 +18,18 @@ TEST(PerspectiveExtents, HalfAnglesScaleLinearlyWithAspect) {
     };
     for (const Case& c : cases) {
         FrustumExtents e{};
-        ASSERT_TRUE(PerspectiveExtents(kNear, kFov, c.width, c.height, &e));
+        ASSERT_TRUE(PerspectiveExtents(Z_NEAR, FIELD_OF_VIEW, c.width, c.height, &e));
         EXPECT_NEAR(e.x, c.x, 1e-6) << c.width << "x" << c.height;
         EXPECT_NEAR(e.y, c.y, 1e-6) << c.width << "x" << c.height;
     }
     FrustumExtents square{};
-    PerspectiveExtents(kNear, kFov, 700, 700, &square);
+    PerspectiveExtents(Z_NEAR, FIELD_OF_VIEW, 700, 700, &square);
     EXPECT_EQ(square.x, square.y);
 }
 
 TEST(PerspectiveExtents, ZeroWidthIsRefused) {
     FrustumExtents e{7.0f, 8.0f};
-    EXPECT_FALSE(PerspectiveExtents(kNear, kFov, 0, 0, &e));
+    EXPECT_FALSE(PerspectiveExtents(Z_NEAR, FIELD_OF_VIEW, 0, 0, &e));
     EXPECT_EQ(e.x, 7.0f);
     EXPECT_EQ(e.y, 8.0f);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kSeparator[] = "\n----8<----\n";
+const char SEPARATOR[] = "\n----8<----\n";
 
 struct Parts {
     std::string file[3];  // vb, dlod, ds
@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
     for (int k = 0; k < 3; ++k) {
-        size_t next = k < 2 ? input.find(kSeparator, at) : std::string::npos;
+        size_t next = k < 2 ? input.find(SEPARATOR, at) : std::string::npos;
         parts.hasHistory = k == 2;
         if (next == std::string::npos) {
             parts.file[k] = input.substr(at);
             break;
         }
         parts.file[k] = input.substr(at, next - at);
-        at = next + sizeof kSeparator - 1;
+        at = next + sizeof SEPARATOR - 1;
     }
 
     DlodModel model;
