@@ -9,6 +9,7 @@ LOD_PACKAGES=(
   libopenmesh-dev libmeshoptimizer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick gnuplot-nox gdb
+  nlohmann-json3-dev chromium
 )
 
 lod_ensure_packages() {

@@ -62,6 +62,7 @@ const std::vector<HeaderRule>& HeaderRules() {
         {"fontconfig/", {"text/font_raster.cpp"}},
         {"OpenMesh/", {"tools/"}},
         {"meshoptimizer.h", {"tools/"}},
+        {"nlohmann/", {"tools/"}},
         {"x86intrin.h", {"profile/"}},
         {"cpuid.h", {"profile/"}},
         // GL and GLU: the modules that draw; the logic folders stay testable without it.
