@@ -35,7 +35,7 @@ public:
         if (m_lastFpsTick != before) {
             Update u;
             u.frame = m_frame;
-            u.open = m_resultsFile != nullptr;
+            u.open = m_results.file != nullptr;
             u.results = ReadFile("results.txt");
             u.tick = m_curTick;
             u.lod = m_tanks.payloadAt(0).lod;
