@@ -42,12 +42,12 @@ constexpr GlInitSettings APP_WINDOW_SETTINGS{0, 0, 700, 700, 16, 0, 8};
 // Keys that a recording keeps: the four arrows and the keypad digits.
 bool IsRecordedKey(uint32_t virtualKey);
 
-// The largest field that Objects accepts. Every tank costs the frame at least one draw call
-// and its set-up (a few microseconds on any driver, more on a software one) and about 150
-// bytes: a million tanks already take seconds a frame, and beyond that the program stops
-// answering (a close request waits for the frame) long before memory runs out, so the bound
-// is fixed rather than taken from the memory of the machine.
-constexpr int32_t APP_TANK_COUNT_MAX = 1000000;
+// The largest field that Objects accepts: a fixed bound, set by what drawing costs rather
+// than by memory (about 110 bytes a tank: memory would allow tens of millions). A new field's
+// first frame draws every tank at full detail, and the window answers nothing (a close
+// request included) until that frame is done: measured on llvmpipe, 19 s for 100,000 tanks
+// and 177 s for 1,000,000, the frames after it 1.3 s and 12 s.
+constexpr int32_t APP_TANK_COUNT_MAX = 100000;
 
 // The start camera: pitch, yaw and position (Home returns to it).
 constexpr float APP_START_PITCH = 1.2063959f;

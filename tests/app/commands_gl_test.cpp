@@ -483,7 +483,7 @@ TEST(Commands, HomeReturnsToTheStartCameraAndIsRecorded) {
 
 // Objects refuses a field the program cannot draw and says where the limit is.
 TEST(Commands, ObjectsRefusesMoreTanksThanTheLimitAndKeepsTheField) {
-    for (const char* typed : {"1000001", "2147483647", "99999999999"}) {
+    for (const char* typed : {"100001", "2147483647", "99999999999"}) {
         SCOPED_TRACE(typed);
         Box box;
         PlSetMessageBoxResponder(Answer, &box);
@@ -496,8 +496,19 @@ TEST(Commands, ObjectsRefusesMoreTanksThanTheLimitAndKeepsTheField) {
         });
         PlSetMessageBoxResponder(nullptr, nullptr);
         EXPECT_EQ(box.calls, 1);
-        EXPECT_NE(box.text.find("at most 1000000"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("at most 100000."), std::string::npos) << box.text;
     }
+    Box box;
+    PlSetMessageBoxResponder(Answer, &box);
+    RunScript([](CScriptedApp& app) {
+        ValueAnswer ok{"", "100000", PL_IDOK};
+        PlSetDialogResponder(AnswerValue, &ok);
+        app.Command(ID_OBJECTS);
+        PlSetDialogResponder(nullptr, nullptr);
+        EXPECT_EQ(app.m_tanks.count, APP_TANK_COUNT_MAX) << "the limit itself is taken";
+    });
+    PlSetMessageBoxResponder(nullptr, nullptr);
+    EXPECT_EQ(box.calls, 0);
 }
 
 // LOD_CURVE gives the start curve, which the panel shows; a malformed one ends the start.
