@@ -214,6 +214,10 @@ void CMyApp::ResetCamera() {
     m_yaw = APP_START_YAW;
     UpdateOrientation();
     m_position = APP_START_POSITION;
+    RecordCamera();
+}
+
+void CMyApp::RecordCamera() {
     AfterRecord(m_demo.RecordData(0, m_pitch));
     AfterRecord(m_demo.RecordData(1, m_yaw));
     AfterRecord(m_demo.RecordData(2, m_position.x));
@@ -329,11 +333,7 @@ void CMyApp::ToggleRecording() {
         return;
     }
     SetMenuCheck(ID_DEMO_RECORD, true);
-    AfterRecord(m_demo.RecordData(0, m_pitch));
-    AfterRecord(m_demo.RecordData(1, m_yaw));
-    AfterRecord(m_demo.RecordData(2, m_position.x));
-    AfterRecord(m_demo.RecordData(3, m_position.y));
-    AfterRecord(m_demo.RecordData(4, m_position.z));
+    RecordCamera();
 }
 
 void CMyApp::TogglePlayback() {

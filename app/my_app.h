@@ -154,6 +154,8 @@ private:
     // After a recorder call: a failed write has stopped the recording; take the mark off
     // Record and say why.
     void AfterRecord(int result);
+    // The five DATA lines of the camera (pitch, yaw, x, y, z) into a running recording.
+    void RecordCamera();
     // Objects: a new field of the count the user gives, within APP_TANK_COUNT_MAX.
     void AskTankCount();
     // The once-per-second results line of a playback (opens and closes the file as the
