@@ -79,8 +79,8 @@ int CDemoPlayer::StartRecording(const char* path) {
         m_recordError.set("%s <- cannot record: %s", path, std::strerror(errno));
         return 1;
     }
-    // Unbuffered: each line reaches the file in one write as it is recorded, so a failed
-    // write is seen at once and the file never ends inside a line.
+    // Unbuffered: each line reaches the file as it is recorded, so a failed write is seen
+    // at once, with the line it cut (WriteRecordLine takes that part back).
     std::setvbuf(file, nullptr, _IONBF, 0);
     m_recordFile = file;
     m_recordPath = path;
