@@ -134,19 +134,28 @@ void CMyApp::OnFrame() {
             std::printf("%lu %f\r\n", static_cast<unsigned long>(m_curTick), m_tanks.payloadAt(0).lod);
             std::fflush(stdout);
         }
-        if (IsDemoPlaying()) {
-            if (!m_resultsFile) m_resultsFile = std::fopen("results.txt", "w+b");
-        } else if (m_resultsFile) {
-            std::fclose(m_resultsFile);
-            m_resultsFile = nullptr;
-        }
         UpdateFrameStatistics(interval, m_fps, m_trianglesPerSecond, m_drawsPerSecond, m_shownFps, m_indexAccumulator,
                               m_drawCounter);
-        if (m_resultsFile) {
-            std::fprintf(m_resultsFile, "%lf\t%lf\r\n", static_cast<double>(m_trianglesPerSecond),
-                         static_cast<double>(m_shownFps));
-            std::fflush(m_resultsFile);
-        }
+        WriteResultsLine();
     }
     ProfileStop(g_profTotal);
+}
+
+void CMyApp::WriteResultsLine() {
+    ResultsError error;
+    if (!IsDemoPlaying()) {
+        // The run is over: the next playback starts a new file, and may fail anew.
+        ResultsClose(m_results);
+        m_results.failed = false;
+        return;
+    }
+    if (!m_results.file && !m_results.failed && ResultsOpen(m_results, "results.txt", error) != 0) {
+        m_results.failed = true;
+        PrintError(error.get());
+    }
+    if (m_results.file && ResultsAppend(m_results, static_cast<double>(m_trianglesPerSecond),
+                                        static_cast<double>(m_shownFps), error) != 0) {
+        m_results.failed = true;
+        PrintError(error.get());
+    }
 }

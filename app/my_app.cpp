@@ -1,5 +1,6 @@
 #include "app/my_app.h"
 
+#include "app/curve_setting.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
 #include "panel/panel.h"
@@ -47,6 +48,15 @@ const char* CMyApp::GetTitle() {
 }
 
 int CMyApp::OnInit() {
+    // The curve a run starts with, read before anything is made: a malformed LOD_CURVE ends
+    // the start-up.
+    CurveParameters curve = CURVE_START_VALUES;
+    CurveError curveError;
+    if (CurveFromEnvironment(&curve, curveError) != 0) {
+        SetErrorText("%s", curveError.get());
+        return 1;
+    }
+
     // 1. Driver check.
     const GLubyte* vendor = glGetString(GL_VENDOR);
     if (CheckDriverVendor(reinterpret_cast<const char*>(vendor), m_window) != 0) return 1;
@@ -98,9 +108,10 @@ int CMyApp::OnInit() {
     m_panel = PanelCreate(m_window, ApplyCurve, this);
     PlSetFocus(m_window);
 
-    // 8, 9, 10. The tank field, the response curve, and the panel hidden unless asked for.
+    // 8, 9, 10. The tank field, the response curve (the start values unless LOD_CURVE
+    // gives others), and the panel hidden unless asked for.
     CreateTanks(7000);
-    setCurveParameters(1.0f, 0.04f, 1.0f, 15.0f, 0.0f);
+    setCurveParameters(curve.alpha, curve.beta, curve.gamma, curve.eta, curve.omega);
     if (!m_showPanel && m_panel) PlShowWindow(m_panel, PL_HIDE);
 
     // 11. The default font, drawing in black.
@@ -109,18 +120,12 @@ int CMyApp::OnInit() {
 
     // 12, 13. Loop clock and the fly camera's start.
     m_curTick = PlTickMs();
-    m_pitch = 1.2063959f;
-    m_yaw = -0.37939733f;
-    UpdateOrientation();
-    m_position = Vec3{4.754326f, 4.910932f, -0.11114421f};
+    ResetCamera();
     return 0;
 }
 
 void CMyApp::OnShutdown() {
-    if (m_resultsFile) {
-        std::fclose(m_resultsFile);
-        m_resultsFile = nullptr;
-    }
+    ResultsClose(m_results);
     ReleaseModel();
     if (m_wireIndexBuffer) {
         GLuint name = m_wireIndexBuffer;
@@ -135,13 +140,13 @@ bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam lParam)
     switch (message) {
     case WM_KEYDOWN: {
         const uint32_t vk = static_cast<uint32_t>(wParam);
-        if (IsRecordedKey(vk)) m_demo.RecordKeyDown(static_cast<int>(vk));
+        if (IsRecordedKey(vk)) AfterRecord(m_demo.RecordKeyDown(static_cast<int>(vk)));
         if (vk == VK_1) m_consoleTrace = !m_consoleTrace;
         return false;
     }
     case WM_KEYUP: {
         const uint32_t vk = static_cast<uint32_t>(wParam);
-        if (IsRecordedKey(vk)) m_demo.RecordKeyUp(static_cast<int>(vk));
+        if (IsRecordedKey(vk)) AfterRecord(m_demo.RecordKeyUp(static_cast<int>(vk)));
         return false;
     }
     case WM_COMMAND: OnCommand(LoWord(static_cast<uintptr_t>(wParam))); return false;
@@ -158,8 +163,8 @@ bool CMyApp::OnMessage(PlWindow, uint32_t message, WParam wParam, LParam lParam)
         const int x = SignedLoWord(lp), y = SignedHiWord(lp);
         FlyLookStep(&m_pitch, &m_yaw, x - m_lookLastX, y - m_lookLastY);
         UpdateOrientation();
-        m_demo.RecordData(0, m_pitch);
-        m_demo.RecordData(1, m_yaw);
+        AfterRecord(m_demo.RecordData(0, m_pitch));
+        AfterRecord(m_demo.RecordData(1, m_yaw));
         m_lookLastX = x;
         m_lookLastY = y;
         return true;
@@ -202,6 +207,22 @@ void CMyApp::SetCameraValue(int index, float value) {
     case 4: m_position.z = value; break;
     default: break;
     }
+}
+
+void CMyApp::ResetCamera() {
+    m_pitch = APP_START_PITCH;
+    m_yaw = APP_START_YAW;
+    UpdateOrientation();
+    m_position = APP_START_POSITION;
+    RecordCamera();
+}
+
+void CMyApp::RecordCamera() {
+    AfterRecord(m_demo.RecordData(0, m_pitch));
+    AfterRecord(m_demo.RecordData(1, m_yaw));
+    AfterRecord(m_demo.RecordData(2, m_position.x));
+    AfterRecord(m_demo.RecordData(3, m_position.y));
+    AfterRecord(m_demo.RecordData(4, m_position.z));
 }
 
 void CMyApp::CreateTanks(int32_t count) {
@@ -258,17 +279,39 @@ void CMyApp::OnCommand(uint32_t command) {
         m_cullOffscreen = !m_cullOffscreen;
         SetMenuCheck(command, m_cullOffscreen);
         break;
-    case ID_OBJECTS: {
-        const int count = ValueDialogRun(m_window, m_tanks.count);
-        if (count >= 0) CreateTanks(count);
-        return;  // not recorded
-    }
+    case ID_OBJECTS: AskTankCount(); return;     // not recorded
+    case ID_CAMERA_HOME: ResetCamera(); return;  // recorded as the camera's DATA lines
     case ID_DEMO_RECORD: ToggleRecording(); return;
     case ID_DEMO_PLAY: TogglePlayback(); return;
     default: return;  // a command the table does not name
     }
     // The switches are recorded, so that a played demo repeats them.
-    m_demo.RecordWindowMessage(WM_COMMAND, static_cast<int>(command), 0);
+    AfterRecord(m_demo.RecordWindowMessage(WM_COMMAND, static_cast<int>(command), 0));
+}
+
+void CMyApp::AskTankCount() {
+    const int count = ValueDialogRun(m_window, m_tanks.count);
+    if (count < 0) return;  // Cancel
+    if (count > APP_TANK_COUNT_MAX) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%d tanks are more than this program can draw: at most %d. The field keeps its %d tanks.", count,
+                      APP_TANK_COUNT_MAX, m_tanks.count);
+        PlMessageBox(m_window, text, nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        return;
+    }
+    CreateTanks(count);
+}
+
+void CMyApp::AfterRecord(int result) {
+    if (result == 0) return;
+    SetMenuCheck(ID_DEMO_RECORD, false);
+    PlMessageBox(m_window, m_demo.GetRecordError(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+}
+
+void CMyApp::PrintError(const char* text) {
+    std::printf("ERROR: %s\r\n", text ? text : "");
+    std::fflush(stdout);
 }
 
 void CMyApp::ToggleRecording() {
@@ -277,24 +320,32 @@ void CMyApp::ToggleRecording() {
         SetMenuCheck(ID_DEMO_RECORD, false);
         return;
     }
-    // A file that cannot be created leaves the mark on and records nothing; the next
-    // Record command tries again.
+    // Both commands use "demo.txt": recording now would empty the demo being played.
+    if (m_demo.IsPlaying()) {
+        PlMessageBox(m_window,
+                     "A demo is playing from demo.txt, the file a recording writes: recording now would "
+                     "overwrite it. Stop the playback (Play) first, then Record.",
+                     nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        return;
+    }
+    if (m_demo.StartRecording("demo.txt") != 0) {
+        PlMessageBox(m_window, m_demo.GetRecordError(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        return;
+    }
     SetMenuCheck(ID_DEMO_RECORD, true);
-    m_demo.StartRecording("demo.txt");
-    m_demo.RecordData(0, m_pitch);
-    m_demo.RecordData(1, m_yaw);
-    m_demo.RecordData(2, m_position.x);
-    m_demo.RecordData(3, m_position.y);
-    m_demo.RecordData(4, m_position.z);
+    RecordCamera();
 }
 
 void CMyApp::TogglePlayback() {
     if (m_demo.IsPlaying()) {
         m_demo.StopPlayback();
         SetMenuCheck(ID_DEMO_PLAY, false);
-        m_introShown = false;
-        // No arrow key the demo held down stays down.
-        for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN}) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
+        HideIntro();
+        // No key the demo held down stays down: the four arrows, as always, and every other
+        // key the playback pressed and did not release (the keypad digits among them).
+        for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+            if (!m_demo.IsKeyHeldByPlayback(static_cast<int>(vk))) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
+        m_demo.ReleaseHeldKeys();
         return;
     }
     if (m_demo.StartPlayback("demo.txt") != 0) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "app/my_demo.h"
+#include "app/results_file.h"
 #include "core/math.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
@@ -41,6 +42,18 @@ constexpr GlInitSettings APP_WINDOW_SETTINGS{0, 0, 700, 700, 16, 0, 8};
 // Keys that a recording keeps: the four arrows and the keypad digits.
 bool IsRecordedKey(uint32_t virtualKey);
 
+// The largest field that Objects accepts: a fixed bound, set by what drawing costs rather
+// than by memory (about 110 bytes a tank: memory would allow tens of millions). A new field's
+// first frame draws every tank at full detail, and the window answers nothing (a close
+// request included) until that frame is done: measured on llvmpipe, 19 s for 100,000 tanks
+// and 177 s for 1,000,000, the frames after it 1.3 s and 12 s.
+constexpr int32_t APP_TANK_COUNT_MAX = 100000;
+
+// The start camera: pitch, yaw and position (Home returns to it).
+constexpr float APP_START_PITCH = 1.2063959f;
+constexpr float APP_START_YAW = -0.37939733f;
+constexpr Vec3 APP_START_POSITION{4.754326f, 4.910932f, -0.11114421f};
+
 class CMyApp : public CGlInitGenApp {
 public:
     CMyApp();
@@ -58,6 +71,14 @@ public:
     void MoveByKeys();
     // A camera value from a demo: 0 pitch, 1 yaw (and the orientation), 2..4 position x, y, z.
     void SetCameraValue(int index, float value);
+    // Back to the start camera; a running recording gets its five DATA lines.
+    void ResetCamera();
+
+    // The intro screen of a scripted run (app/intro_screen.cpp): ShowIntro replaces the
+    // intro picture with the TGA file at path (null or unreadable: the frame shows a notice
+    // instead) and shows it in place of the scene; HideIntro shows the scene again.
+    void ShowIntro(const char* path);
+    void HideIntro();
 
     // Tank field.
     void CreateTanks(int32_t count);
@@ -98,7 +119,7 @@ public:
     CMyDemo m_demo{this};
     uint32_t m_introTexture = 0;
     bool m_introShown = false;
-    std::FILE* m_resultsFile = nullptr;
+    ResultsFile m_results;  // "results.txt" while a demo plays
 
     // The scene's projection and model-view, loaded into GL; returns projection · model-view.
     Mat4 LoadSceneMatrices();
@@ -130,6 +151,18 @@ private:
     void ToggleRecording();
     void TogglePlayback();
     void SetMenuCheck(uint32_t command, bool checked);
+    // After a recorder call: a failed write has stopped the recording; take the mark off
+    // Record and say why.
+    void AfterRecord(int result);
+    // The five DATA lines of the camera (pitch, yaw, x, y, z) into a running recording.
+    void RecordCamera();
+    // Objects: a new field of the count the user gives, within APP_TANK_COUNT_MAX.
+    void AskTankCount();
+    // The once-per-second results line of a playback (opens and closes the file as the
+    // playback starts and ends; a run that cannot keep its results says so once).
+    void WriteResultsLine();
+    // An error the user must see on the console: "ERROR: <text>".
+    static void PrintError(const char* text);
     // The main loop's filters: the panel's dialog step, then the accelerator table.
     static bool PanelMessage(const PlMessage& message, void* app);
     static bool AcceleratorMessage(const PlMessage& message, void* app);

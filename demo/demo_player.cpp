@@ -4,7 +4,13 @@
 #include "platform/time.h"
 #include "platform/window.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
+#include <cstring>
 
 namespace {
 
@@ -35,11 +41,13 @@ CDemoPlayer::~CDemoPlayer() {
 
 bool CDemoPlayer::OnKeyDown(int vk) {
     PlSyntheticKey(static_cast<uint32_t>(vk), 0);
+    if (vk >= 0 && vk < DEMO_KEY_COUNT) m_heldKeys.set(static_cast<size_t>(vk));
     return false;
 }
 
 bool CDemoPlayer::OnKeyUp(int vk) {
     PlSyntheticKey(static_cast<uint32_t>(vk), PL_KEY_UP | PL_KEY_EXTENDED);
+    if (vk >= 0 && vk < DEMO_KEY_COUNT) m_heldKeys.reset(static_cast<size_t>(vk));
     return false;
 }
 
@@ -49,13 +57,36 @@ bool CDemoPlayer::OnData(int, float) { return false; }
 
 bool CDemoPlayer::OnOtherToken(uint32_t) { return false; }
 
+void CDemoPlayer::ReleaseHeldKeys() {
+    for (int vk = 0; vk < DEMO_KEY_COUNT; ++vk)
+        if (m_heldKeys.test(static_cast<size_t>(vk)))
+            PlSyntheticKey(static_cast<uint32_t>(vk), PL_KEY_UP | PL_KEY_EXTENDED);
+    m_heldKeys.reset();
+}
+
+bool CDemoPlayer::IsKeyHeldByPlayback(int vk) const {
+    return vk >= 0 && vk < DEMO_KEY_COUNT && m_heldKeys.test(static_cast<size_t>(vk));
+}
+
 // ---- Recorder ------------------------------------------------------------------------------
 
-void CDemoPlayer::StartRecording(const char* path) {
+int CDemoPlayer::StartRecording(const char* path) {
     // A second start finishes the first recording rather than losing its handle.
     StopRecording();
-    m_recordFile = std::fopen(path, "w+b");
+    if (!path) path = "";
+    std::FILE* file = std::fopen(path, "w+b");
+    if (!file) {
+        m_recordError.set("%s <- cannot record: %s", path, std::strerror(errno));
+        return 1;
+    }
+    // Unbuffered: each line reaches the file as it is recorded, so a failed write is seen
+    // at once, with the line it cut (WriteRecordLine takes that part back).
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    m_recordFile = file;
+    m_recordPath = path;
+    m_recordBytes = 0;
     m_startTick = PlTickMs();
+    return 0;
 }
 
 void CDemoPlayer::StopRecording() {
@@ -63,24 +94,45 @@ void CDemoPlayer::StopRecording() {
     m_recordFile = nullptr;
 }
 
-void CDemoPlayer::RecordKeyDown(int vk) {
-    if (m_recordFile) std::fprintf(m_recordFile, "%.7lu KEYD %d\r\n", static_cast<unsigned long>(Elapsed()), vk);
+int CDemoPlayer::WriteRecordLine(const char* format, ...) {
+    if (!m_recordFile) return 0;
+    char line[DEMO_LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    const size_t size = length > 0 ? std::min(static_cast<size_t>(length), sizeof line - 1) : 0;
+    errno = 0;
+    if (std::fwrite(line, 1, size, m_recordFile) == size) {
+        m_recordBytes += size;
+        return 0;
+    }
+    const int reason = errno;
+    // The part of the line that did reach the disk goes again, so the file ends with a whole
+    // line (a device that cannot be cut holds no partial line worth keeping either).
+    const int cut = ftruncate(fileno(m_recordFile), static_cast<off_t>(m_recordBytes));
+    (void)cut;
+    StopRecording();
+    m_recordError.set("%s <- the recording stopped: cannot write: %s", m_recordPath.c_str(),
+                      reason ? std::strerror(reason) : "short write");
+    return 1;
 }
 
-void CDemoPlayer::RecordKeyUp(int vk) {
-    if (m_recordFile) std::fprintf(m_recordFile, "%.7lu KEYU %d\r\n", static_cast<unsigned long>(Elapsed()), vk);
+int CDemoPlayer::RecordKeyDown(int vk) {
+    return WriteRecordLine("%.7lu KEYD %d\r\n", static_cast<unsigned long>(Elapsed()), vk);
 }
 
-void CDemoPlayer::RecordWindowMessage(int message, int wParam, int lParam) {
-    if (m_recordFile)
-        std::fprintf(m_recordFile, "%.7lu WMSG %d %d %d\r\n", static_cast<unsigned long>(Elapsed()), message, wParam,
-                     lParam);
+int CDemoPlayer::RecordKeyUp(int vk) {
+    return WriteRecordLine("%.7lu KEYU %d\r\n", static_cast<unsigned long>(Elapsed()), vk);
 }
 
-void CDemoPlayer::RecordData(int index, float value) {
-    if (m_recordFile)
-        std::fprintf(m_recordFile, "%.7lu DATA %d %g\r\n", static_cast<unsigned long>(Elapsed()), index,
-                     static_cast<double>(value));
+int CDemoPlayer::RecordWindowMessage(int message, int wParam, int lParam) {
+    return WriteRecordLine("%.7lu WMSG %d %d %d\r\n", static_cast<unsigned long>(Elapsed()), message, wParam, lParam);
+}
+
+int CDemoPlayer::RecordData(int index, float value) {
+    return WriteRecordLine("%.7lu DATA %d %g\r\n", static_cast<unsigned long>(Elapsed()), index,
+                           static_cast<double>(value));
 }
 
 uint32_t CDemoPlayer::Elapsed() const { return PlTickMs() - m_startTick; }

@@ -5,12 +5,14 @@
 // CR LF; the player reads them back in real time against the same clock origin.
 //
 // Contract:
-//  - Recording: StartRecording opens the file ("w+b", creating or truncating; a failed
-//    open is not reported, the Record* calls then write nothing) and sets the clock
-//    origin. Every Record* call writes one line stamped with the milliseconds since the
-//    origin (unsigned 32-bit, at least seven digits). Lines reach the file through the
-//    ordinary stdio buffer; the file is complete once StopRecording or the destructor
-//    closes it.
+//  - Recording: StartRecording opens the file ("w+b", creating or truncating) and sets the
+//    clock origin; it returns 0, or 1 with "<path> <- cannot record: <reason>" in
+//    GetRecordError() (a directory, a read-only folder), leaving the clock and any playback
+//    as they were. Every Record* call writes one whole line stamped with the milliseconds
+//    since the origin (unsigned 32-bit, at least seven digits), unbuffered, so the file holds
+//    every line written so far. A write that fails (a full disk) cuts the file back to its
+//    last whole line, closes it (the recording has stopped) and returns 1 with the reason in
+//    GetRecordError(); a Record* call while nothing is recorded does nothing and returns 0.
 //  - Playback: StartPlayback sets the clock origin, drops any pending line and opens a
 //    regular file for reading (never blocks on a FIFO); it returns 0, or 1 with
 //    "<path> <- failed to open for reading" in GetErrorText(). Step, once per main-loop
@@ -22,23 +24,29 @@
 //  - Outside input: a line longer than 511 characters is read in pieces, each piece a
 //    line; an empty line, or one with a time stamp and no command, is consumed without
 //    a handler call; missing arguments read as 0 (a missing token parses as "").
-//  - The base handlers post synthetic keys (OnKeyDown, OnKeyUp) and ignore the rest.
+//  - The base handlers post synthetic keys (OnKeyDown, OnKeyUp) and ignore the rest. The
+//    player remembers the keys it pressed and has not released: ReleaseHeldKeys posts a
+//    release for each of them (a stopped playback leaves no key down).
 //    The virtual operations keep this slot order; there is no virtual destructor, so a
 //    derived player is never deleted through a CDemoPlayer pointer.
 //  - Allocation: the token list takes a 64-node block when a line first needs it and
-//    keeps its blocks; after that Step allocates nothing. The two files are the only
-//    other resources, closed by Stop* and by the destructor.
+//    keeps its blocks; after that Step allocates nothing. StartRecording keeps a copy of
+//    the path for its messages. The two files are the only other resources, closed by
+//    Stop* and by the destructor.
 #pragma once
 
 #include "core/error_text.h"
 #include "core/pooled_list.h"
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int DEMO_LINE_SIZE = 512;  // a line piece holds at most 511 characters
 constexpr int DEMO_ERROR_TEXT_SIZE = 512;
 constexpr int DEMO_TOKENS_PER_BLOCK = 64;
+constexpr int DEMO_KEY_COUNT = 256;  // virtual-key codes a playback can hold down
 
 using DemoTokenList = PooledList<char*, DEMO_TOKENS_PER_BLOCK>;
 
@@ -73,14 +81,17 @@ public:
     virtual bool OnData(int index, float value);
     virtual bool OnOtherToken(uint32_t word);
 
-    // Recorder.
-    void StartRecording(const char* path);
+    // Recorder. Each returns 0, or 1 with GetRecordError() (a failed write has stopped the
+    // recording).
+    int StartRecording(const char* path);
     void StopRecording();
-    void RecordKeyDown(int vk);
-    void RecordKeyUp(int vk);
-    void RecordWindowMessage(int message, int wParam, int lParam);
-    void RecordData(int index, float value);
+    int RecordKeyDown(int vk);
+    int RecordKeyUp(int vk);
+    int RecordWindowMessage(int message, int wParam, int lParam);
+    int RecordData(int index, float value);
     bool IsRecording() const { return m_recordFile != nullptr; }
+    // The last failure to start or write a recording, or null.
+    const char* GetRecordError() const { return m_recordError.get(); }
 
     // Player.
     int StartPlayback(const char* path);
@@ -89,6 +100,9 @@ public:
     bool IsPlaying() const { return m_playFile != nullptr; }
     // The last failure to open a demo for playback, or null.
     const char* GetErrorText() const { return m_errorText.get(); }
+    // Posts a key release for every key the playback pressed and has not released since.
+    void ReleaseHeldKeys();
+    bool IsKeyHeldByPlayback(int vk) const;
 
     // Number syntax of the demo lines.
     // Optional sign, decimal digits up to the first non-digit; no digits give 0. The value
@@ -119,4 +133,12 @@ private:
     // Dispatches the pending line from its command token; returns the handler's result.
     bool DispatchPending();
     uint32_t Elapsed() const;
+    // Writes one formatted line whole, or cuts the file back to its last whole line, stops
+    // the recording and fails.
+    int WriteRecordLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    ErrorText<DEMO_ERROR_TEXT_SIZE> m_recordError;
+    std::string m_recordPath;
+    uint64_t m_recordBytes = 0;              // bytes of the whole lines written so far
+    std::bitset<DEMO_KEY_COUNT> m_heldKeys;  // pressed by the playback and not released
 };

@@ -106,10 +106,14 @@ long double MeasureCpuHz() {
     return static_cast<long double>(t1 - t0) * f / static_cast<long double>(q1 - q0);
 }
 
-const char* CpuNameFromId(const char* vendor, uint32_t signature) {
+const char* CpuNameFromId(const char* vendor, uint32_t signature, const char* brand) {
     const uint32_t family = (signature >> 8) & 0xF;
     const uint32_t model = (signature >> 4) & 0xF;
     const bool topNibbleZero = (signature >> 28) == 0;
+    // Family 15 plus an extended family is a later processor than the table's family-15
+    // rows mean (AMD family 26 is no K8): its brand string names it.
+    const uint32_t extendedFamily = (signature >> 20) & 0xFF;
+    if (family == 15 && extendedFamily != 0) return brand && *brand ? brand : vendor;
     if (std::strcmp(vendor, "GenuineIntel") == 0) {
         switch (family) {
         case 5: return "Intel P5";
@@ -136,6 +140,34 @@ const char* CpuNameFromId(const char* vendor, uint32_t signature) {
     return vendor;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// The 48-character brand string of CPUID 0x80000002-0x80000004, without its leading and
+// trailing spaces; empty when the processor has none.
+const char* CpuBrand() {
+    static char brand[49];
+    brand[0] = '\0';
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(0x80000000u, &a, &b, &c, &d) == 0 || a < 0x80000004u) return brand;
+    char raw[49] = {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+        __cpuid(0x80000002u + leaf, a, b, c, d);
+        const unsigned regs[4] = {a, b, c, d};
+        std::memcpy(raw + 16 * leaf, regs, 16);
+    }
+    const char* p = raw;
+    while (*p == ' ') ++p;
+    size_t n = std::strlen(p);
+    while (n > 0 && p[n - 1] == ' ') --n;
+    std::memcpy(brand, p, n);
+    brand[n] = '\0';
+    return brand;
+}
+
+}  // namespace
+#endif
+
 const char* GetCpuName() {
     static char vendor[13];
 #if defined(__x86_64__) || defined(__i386__)
@@ -150,7 +182,7 @@ const char* GetCpuName() {
         __cpuid(1, a, b, c, d);
         signature = a;
     }
-    return CpuNameFromId(vendor, signature);
+    return CpuNameFromId(vendor, signature, CpuBrand());
 #else
     // No CPUID on this processor family; the table does not apply.
     std::snprintf(vendor, sizeof(vendor), "%s", "unknown");

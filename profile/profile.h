@@ -9,7 +9,11 @@
 //    an unprivileged process may) for a 100 ms sleep, restores both, and returns
 //    ticks per second.
 //  - GetCpuName() names the processor from its CPUID vendor and signature
-//    (CpuNameFromId is the pure table), else returns the 12-character vendor.
+//    (CpuNameFromId is the pure table), else returns the 12-character vendor. A
+//    family-15 signature with a non-zero extended family (bits 20-27: the processors
+//    after the ones the table names, such as AMD family 26) is named by the
+//    processor's own brand string (CPUID 0x80000002-0x80000004) instead, or by the
+//    vendor when there is none.
 //  - FormatProfileReport() writes the report text (CR LF line ends) for given
 //    values; a zero total prints 0 for every share. PrintProfileReport()
 //    measures and writes it to standard output.
@@ -57,11 +61,13 @@ inline void ProfileStop(ProfileCounter& c) { c.accumulated += ProfileReadTicks()
 long double MeasureCpuHz();
 
 // Name from the table for a 12-character vendor identification (NUL-terminated)
-// and a CPUID leaf-1 signature; returns `vendor` itself when no row matches.
-const char* CpuNameFromId(const char* vendor, uint32_t signature);
+// and a CPUID leaf-1 signature; returns `vendor` itself when no row matches. A
+// family-15 signature with a non-zero extended family gives `brand` (the brand
+// string, spaces trimmed) when it is not empty, else `vendor`.
+const char* CpuNameFromId(const char* vendor, uint32_t signature, const char* brand = nullptr);
 
 // Processor name: a constant, or the vendor identification in a process-wide
-// 13-byte buffer.
+// 13-byte buffer, or the brand string in a process-wide 49-byte buffer.
 const char* GetCpuName();
 
 // Accumulated ticks in report order.

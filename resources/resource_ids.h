@@ -20,4 +20,5 @@ enum : uint32_t {
     ID_DEMO_PLAY = 40012,
     ID_OBJECTS = 40014,
     ID_RENDER_CULL = 40015,
+    ID_CAMERA_HOME = 40016,
 };

@@ -1,5 +1,7 @@
 #include "resources/resources.h"
 
+#include "platform/messages.h"
+
 const PlMenuItem RESOURCE_MAIN_MENU[] = {
     {PL_MENU_POPUP, 0, "&Render", false, false},
     {PL_MENU_ITEM, ID_RENDER_WIREFRAME, "&Wireframe\tW", false, false},
@@ -9,6 +11,7 @@ const PlMenuItem RESOURCE_MAIN_MENU[] = {
     {PL_MENU_ITEM, ID_RENDER_CULL, "Cull off-screen tanks", false, false},
     {PL_MENU_END, 0, nullptr, false, false},
     {PL_MENU_ITEM, ID_OBJECTS, "&Objects", false, false},
+    {PL_MENU_ITEM, ID_CAMERA_HOME, "&Home", false, false},
     {PL_MENU_POPUP, 0, "&Demo", false, true},
     {PL_MENU_ITEM, ID_DEMO_RECORD, "&Record\tR", false, false},
     {PL_MENU_ITEM, ID_DEMO_PLAY, "&Play\tP", false, false},
@@ -16,10 +19,10 @@ const PlMenuItem RESOURCE_MAIN_MENU[] = {
     {PL_MENU_END, 0, nullptr, false, false},
 };
 
-// Letter keys without modifiers.
+// Letter keys and Home, without modifiers.
 const PlAccelerator RESOURCE_ACCELERATORS[] = {
-    {'G', ID_RENDER_GEOMORPHING}, {'L', ID_RENDER_LIGHT}, {'P', ID_DEMO_PLAY},
-    {'R', ID_DEMO_RECORD},        {'U', ID_RENDER_UI},    {'W', ID_RENDER_WIREFRAME},
+    {'G', ID_RENDER_GEOMORPHING}, {'L', ID_RENDER_LIGHT},     {'P', ID_DEMO_PLAY},       {'R', ID_DEMO_RECORD},
+    {'U', ID_RENDER_UI},          {'W', ID_RENDER_WIREFRAME}, {VK_HOME, ID_CAMERA_HOME},
 };
 const int RESOURCE_ACCELERATOR_COUNT = static_cast<int>(sizeof RESOURCE_ACCELERATORS / sizeof RESOURCE_ACCELERATORS[0]);
 

@@ -10,6 +10,12 @@
 // our behalf inside a call of ours (a C library function that opens a file) would not be
 // seen as ours: the frame makes none of those calls unless a demo plays or the console
 // trace is on, and neither is the case here.
+//
+// What the counted frames see must not depend on timing: the message queue is a ring that
+// grows on the first input message (a pointer crossing the window once made one allocation
+// of ours whenever it came during the counted frames), so the probe lets it reach its size
+// before the warm-up; and each build runs on a display of its own (tests/app/CMakeLists.txt),
+// where no other test's pointer or keys reach the window.
 #include "app/my_app.h"
 
 #include "platform/messages.h"
@@ -102,6 +108,8 @@ uint32_t g_tick = 800000;
 uint32_t FakeTick() { return g_tick; }
 
 constexpr int WARM_UP = 20;
+constexpr int QUEUE_SLOTS = 1024;
+constexpr uint32_t NO_MESSAGE = 0;  // taken from the queue and dropped, never dispatched
 constexpr int COUNTED = 100;
 
 // The application's own loop; each frame moves the clock by 100 ms, so the counted frames
@@ -112,6 +120,11 @@ public:
     int OnInit() override {
         const int result = CMyApp::OnInit();
         for (uint32_t c : m_commands) PlSendMessage(m_window, WM_COMMAND, c, 0);
+        // The queue at a size that a burst of input between two passes does not outgrow.
+        for (int i = 0; i < QUEUE_SLOTS; ++i) PlPostMessage(m_window, NO_MESSAGE, 0, 0);
+        PlMessage m;
+        while (PlPeekMessage(&m)) {
+        }
         return result;
     }
     void OnFrame() override {

@@ -10,9 +10,14 @@
 #include "platform/time.h"
 #include "resources/resource_ids.h"
 #include "tests/app/app_test_support.h"
+#include "view/camera.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -276,6 +281,261 @@ TEST(Commands, PanelShowsTheCurveAndApplySetsEveryTankToOneLevel) {
             others += c.node->payload.baseCount != coarsest;
         EXPECT_EQ(others, 0) << "every tank at the coarsest window";
     });
+}
+
+// What a recording holds of the look drag and of a held key: DATA 0 and 1 with the new
+// angles at every mouse move of a drag, and one KEYD line per auto-repeat.
+TEST(Commands, RecordKeepsTheLookDragAndEveryAutoRepeat) {
+    PlSetTickSource(apptest::FakeTick);
+    RunScript([](CScriptedApp& app) {
+        const uint32_t start = Tick();
+        app.Command(ID_DEMO_RECORD);
+        const std::string camera = ReadFile("demo.txt");
+        Tick() = start + 100;
+        PlSendMessage(app.m_window, WM_LBUTTONDOWN, 0, MakeLParam(100, 100));
+        PlSendMessage(app.m_window, WM_MOUSEMOVE, 0, MakeLParam(110, 95));
+        const float pitch = app.m_pitch, yaw = app.m_yaw;
+        EXPECT_NE(pitch, APP_START_PITCH);
+        EXPECT_NE(yaw, APP_START_YAW);
+        PlSendMessage(app.m_window, WM_LBUTTONUP, 0, MakeLParam(110, 95));
+        PlSendMessage(app.m_window, WM_MOUSEMOVE, 0, MakeLParam(150, 150));  // no drag: nothing
+        Tick() = start + 200;
+        for (int i = 0; i < 3; ++i) PlSendMessage(app.m_window, WM_KEYDOWN, VK_NUMPAD8, 0);
+        Tick() = start + 300;
+        PlSendMessage(app.m_window, WM_KEYUP, VK_NUMPAD8, 0);
+        app.Command(ID_DEMO_RECORD);
+        char drag[128];
+        std::snprintf(drag, sizeof drag, "0000100 DATA 0 %g\r\n0000100 DATA 1 %g\r\n", static_cast<double>(pitch),
+                      static_cast<double>(yaw));
+        EXPECT_EQ(ReadFile("demo.txt"), camera + drag +
+                                            "0000200 KEYD 104\r\n0000200 KEYD 104\r\n0000200 KEYD 104\r\n"
+                                            "0000300 KEYU 104\r\n");
+    });
+    PlSetTickSource(nullptr);
+}
+
+// Record never touches the demo being played, whether the user gives it or the demo does
+// (the R key, or the command itself): a message box says why, and the playback goes on.
+TEST(Commands, RecordIsRefusedWhileADemoPlays) {
+    PlSetTickSource(apptest::FakeTick);
+    struct Case {
+        const char* what;
+        const char* line;  // a demo line that asks for Record, or null for the menu
+    } cases[] = {
+        {"the menu", nullptr},
+        {"a played R key", "0000010 KEYD 82\r\n"},
+        {"a played Record command", "0000010 WMSG 273 40011 0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Box box;
+        PlSetMessageBoxResponder(Answer, &box);
+        std::string demo;
+        RunScript([&](CScriptedApp& app) {
+            demo = std::string("0000000 DATA 0 0.5\r\n") + (c.line ? c.line : "") + "0000500 KEYD 38\r\n";
+            WriteFile("demo.txt", demo);
+            PlSetFocus(app.m_window);
+            app.Command(ID_DEMO_PLAY);
+            ASSERT_TRUE(app.m_demo.IsPlaying());
+            Tick() += 20;
+            if (c.line)
+                app.OnePass();  // the step plays the line; a key reaches the accelerators in the queue
+            else
+                app.Command(ID_DEMO_RECORD);
+            app.Drain();
+            EXPECT_FALSE(app.m_demo.IsRecording());
+            EXPECT_FALSE(app.Checked(ID_DEMO_RECORD));
+            EXPECT_TRUE(app.m_demo.IsPlaying());
+            EXPECT_TRUE(app.Checked(ID_DEMO_PLAY));
+            EXPECT_EQ(ReadFile("demo.txt"), demo) << "the demo being played keeps its bytes";
+            Tick() += 500;
+            app.m_demo.Step();
+            app.Drain();
+            EXPECT_TRUE(PlIsKeyDown(VK_UP)) << "the rest of the demo plays";
+            app.Command(ID_DEMO_PLAY);
+            app.Drain();
+        });
+        PlSetMessageBoxResponder(nullptr, nullptr);
+        EXPECT_EQ(box.calls, 1);
+        EXPECT_NE(box.text.find("recording now would overwrite it"), std::string::npos) << box.text;
+        EXPECT_TRUE(box.type & PL_MB_ICONERROR);
+    }
+    PlSetTickSource(nullptr);
+}
+
+// A recording that cannot be made (a directory named demo.txt) or kept (a full disk) says
+// why in a message box, and Record stays unchecked.
+TEST(Commands, RecordThatCannotWriteSaysSoAndStaysUnchecked) {
+    struct Case {
+        const char* what;
+        const char* target;  // what demo.txt is, or null for a directory
+        const char* text;
+    } cases[] = {
+        {"a directory", nullptr, "demo.txt <- cannot record: Is a directory"},
+        {"a full disk", "/dev/full", "demo.txt <- the recording stopped: cannot write: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Box box;
+        PlSetMessageBoxResponder(Answer, &box);
+        RunScript([&](CScriptedApp& app) {
+            if (c.target)
+                ASSERT_EQ(symlink(c.target, "demo.txt"), 0);
+            else
+                ASSERT_EQ(mkdir("demo.txt", 0700), 0);
+            app.Command(ID_DEMO_RECORD);
+            EXPECT_FALSE(app.m_demo.IsRecording());
+            EXPECT_FALSE(app.Checked(ID_DEMO_RECORD));
+            PlSendMessage(app.m_window, WM_KEYDOWN, VK_UP, 0);  // nothing recorded, nothing told
+        });
+        PlSetMessageBoxResponder(nullptr, nullptr);
+        EXPECT_EQ(box.calls, 1);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_TRUE(box.type & PL_MB_ICONERROR);
+    }
+}
+
+// Stopping a playback leaves no key down that the playback pressed: a keypad digit would
+// otherwise keep the camera moving.
+TEST(Commands, StoppingAPlaybackReleasesEveryKeyItHeld) {
+    PlSetTickSource(apptest::FakeTick);
+    RunScript([](CScriptedApp& app) {
+        WriteFile("demo.txt", "0000000 KEYD 98\r\n0000000 KEYD 105\r\n0000000 KEYD 37\r\n0000000 KEYU 105\r\n");
+        PlSetFocus(app.m_window);
+        app.Command(ID_DEMO_PLAY);
+        Tick() += 10;
+        app.m_demo.Step();
+        app.Drain();
+        EXPECT_TRUE(PlIsKeyDown(VK_NUMPAD2));
+        EXPECT_TRUE(PlIsKeyDown(VK_LEFT));
+        const Vec3 before = app.m_position;
+        app.Command(ID_DEMO_PLAY);
+        app.Drain();
+        EXPECT_FALSE(PlIsKeyDown(VK_NUMPAD2));
+        EXPECT_FALSE(PlIsKeyDown(VK_LEFT));
+        app.m_frameMs = 100.0f;
+        app.MoveByKeys();
+        EXPECT_EQ(app.m_position.x, before.x);
+        EXPECT_EQ(app.m_position.y, before.y);
+        EXPECT_EQ(app.m_position.z, before.z);
+    });
+    PlSetTickSource(nullptr);
+}
+
+// REST through the application's own player: the intro goes and the clock restarts at the
+// REST line, so the next line counts from it.
+TEST(Commands, PlayedIntroAndRestShowHideAndRestartTheClock) {
+    PlSetTickSource(apptest::FakeTick);
+    RunScript([](CScriptedApp& app) {
+        WriteFile("demo.txt", "0000000 INTR no-such-picture.tga\r\n0001000 REST\r\n0000500 WMSG 273 40008 0\r\n");
+        const uint32_t start = Tick();
+        app.Command(ID_DEMO_PLAY);
+        app.m_demo.Step();
+        EXPECT_TRUE(app.m_introShown);
+        EXPECT_EQ(app.m_introTexture, 0u) << "no picture: the frame shows the notice";
+        Tick() = start + 1000;
+        app.m_demo.Step();
+        EXPECT_FALSE(app.m_introShown);
+        EXPECT_FALSE(app.m_wireframe) << "500 ms after the REST, not after the start";
+        Tick() = start + 1499;
+        app.m_demo.Step();
+        EXPECT_FALSE(app.m_wireframe);
+        Tick() = start + 1500;
+        app.m_demo.Step();
+        EXPECT_TRUE(app.m_wireframe);
+        app.Command(ID_DEMO_PLAY);
+    });
+    PlSetTickSource(nullptr);
+}
+
+// Home (menu, or the Home key on the render window) puts the start camera back, and a
+// recording keeps it as the five DATA lines of the start.
+TEST(Commands, HomeReturnsToTheStartCameraAndIsRecorded) {
+    PlSetTickSource(apptest::FakeTick);
+    RunScript([](CScriptedApp& app) {
+        EXPECT_EQ(PlCheckMenuItem(app.m_window, ID_CAMERA_HOME, false), 0) << "the menu has the item";
+        const uint32_t start = Tick();
+        app.Command(ID_DEMO_RECORD);
+        const std::string camera = ReadFile("demo.txt");
+        for (int i = 0; i < 5; ++i) app.SetCameraValue(i, 40.0f + static_cast<float>(i));
+        PlSetFocus(app.m_window);
+        Tick() = start + 2500;
+        PlPostMessage(app.m_window, WM_KEYDOWN, VK_HOME, 0);
+        app.OnePass();
+        EXPECT_EQ(app.m_pitch, APP_START_PITCH);
+        EXPECT_EQ(app.m_yaw, APP_START_YAW);
+        EXPECT_EQ(app.m_position.x, APP_START_POSITION.x);
+        EXPECT_EQ(app.m_position.y, APP_START_POSITION.y);
+        EXPECT_EQ(app.m_position.z, APP_START_POSITION.z);
+        const Mat3 start3 = FlyOrientation(APP_START_PITCH, APP_START_YAW);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(app.m_orientation.m[i], start3.m[i]) << i;
+        app.SetCameraValue(2, 9.0f);
+        app.Command(ID_CAMERA_HOME);
+        EXPECT_EQ(app.m_position.x, APP_START_POSITION.x);
+        app.Command(ID_DEMO_RECORD);
+        std::string again = camera;
+        for (size_t at = 0; (at = again.find("0000000", at)) != std::string::npos; at += 7)
+            again.replace(at, 7, "0002500");
+        EXPECT_EQ(ReadFile("demo.txt"), camera + again + again);
+    });
+    PlSetTickSource(nullptr);
+}
+
+// Objects refuses a field the program cannot draw and says where the limit is.
+TEST(Commands, ObjectsRefusesMoreTanksThanTheLimitAndKeepsTheField) {
+    for (const char* typed : {"100001", "2147483647", "99999999999"}) {
+        SCOPED_TRACE(typed);
+        Box box;
+        PlSetMessageBoxResponder(Answer, &box);
+        RunScript([&](CScriptedApp& app) {
+            ValueAnswer ok{"", typed, PL_IDOK};
+            PlSetDialogResponder(AnswerValue, &ok);
+            app.Command(ID_OBJECTS);
+            PlSetDialogResponder(nullptr, nullptr);
+            EXPECT_EQ(app.m_tanks.count, 7000);
+        });
+        PlSetMessageBoxResponder(nullptr, nullptr);
+        EXPECT_EQ(box.calls, 1);
+        EXPECT_NE(box.text.find("at most 100000."), std::string::npos) << box.text;
+    }
+    Box box;
+    PlSetMessageBoxResponder(Answer, &box);
+    RunScript([](CScriptedApp& app) {
+        ValueAnswer ok{"", "100000", PL_IDOK};
+        PlSetDialogResponder(AnswerValue, &ok);
+        app.Command(ID_OBJECTS);
+        PlSetDialogResponder(nullptr, nullptr);
+        EXPECT_EQ(app.m_tanks.count, APP_TANK_COUNT_MAX) << "the limit itself is taken";
+    });
+    PlSetMessageBoxResponder(nullptr, nullptr);
+    EXPECT_EQ(box.calls, 0);
+}
+
+// LOD_CURVE gives the start curve, which the panel shows; a malformed one ends the start.
+TEST(Commands, LodCurveFromTheEnvironmentReachesThePanel) {
+    setenv("LOD_CURVE", "0.5,0.125,2,10,1.5", 1);
+    RunScript([](CScriptedApp& app) {
+        EXPECT_EQ(app.m_alpha, 0.5f);
+        EXPECT_EQ(app.m_beta, 0.125f);
+        EXPECT_EQ(app.m_gamma, 2.0f);
+        EXPECT_EQ(app.m_eta, 10.0f);
+        EXPECT_EQ(app.m_omega, 1.5f);
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_ALPHA), "0.5");
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0.125");
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_GAMMA), "2");
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_ETA), "10");
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_OMEGA), "1.5");
+    });
+    setenv("LOD_CURVE", "1,0.04,nan,15,0", 1);
+    {
+        ScratchFolder scratch;
+        CScriptedApp app;
+        app.m_script = [](CScriptedApp&) { ADD_FAILURE() << "started with a malformed curve"; };
+        EXPECT_EQ(app.Run(&kProgram, nullptr), 1);
+        ASSERT_NE(GetErrorText(), nullptr);
+        EXPECT_STREQ(GetErrorText(), "LOD_CURVE=1,0.04,nan,15,0 <- gamma is not a number");
+    }
+    unsetenv("LOD_CURVE");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -50,9 +51,45 @@ public:
         size_t i = 0;
         for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) c.node->payload = all[i++];
     }
-    bool Outside(const TankInstance& t) const {
+    bool Outside(const TankInstance& t) const { return ViewBoxOutside(Clip(t), m_model.boundsMin, m_model.boundsMax); }
+    // The counts below are worked out here, not by the test under scrutiny.
+    // Whether a point of the tank's box (a 5 x 5 x 5 grid over it, corners included) lies
+    // inside the view volume: such a tank shows and must be drawn.
+    bool SomePointInside(const TankInstance& t) const {
+        const Mat4 c = Clip(t);
+        for (int i = 0; i < 125; ++i) {
+            double p[3];
+            for (int a = 0, k = i; a < 3; ++a, k /= 5)
+                p[a] = m_model.boundsMin[a] + (m_model.boundsMax[a] - m_model.boundsMin[a]) * (k % 5) / 4.0;
+            double v[4];
+            for (int r = 0; r < 4; ++r) v[r] = c.m[r] * p[0] + c.m[4 + r] * p[1] + c.m[8 + r] * p[2] + c.m[12 + r];
+            if (v[3] > 0 && std::fabs(v[0]) < v[3] && std::fabs(v[1]) < v[3] && std::fabs(v[2]) < v[3]) return true;
+        }
+        return false;
+    }
+    // Whether all eight corners lie beyond one and the same plane of the view volume: such a
+    // tank cannot show, and culling leaves it out.
+    bool CornersBeyondOnePlane(const TankInstance& t) const {
+        const Mat4 c = Clip(t);
+        for (int plane = 0; plane < 6; ++plane) {
+            const int row = plane / 2;
+            const double side = plane % 2 ? 1.0 : -1.0;
+            bool all = true;
+            for (int k = 0; k < 8 && all; ++k) {
+                double v[4];
+                const double p[3] = {(k & 1) ? m_model.boundsMax[0] : m_model.boundsMin[0],
+                                     (k & 2) ? m_model.boundsMax[1] : m_model.boundsMin[1],
+                                     (k & 4) ? m_model.boundsMax[2] : m_model.boundsMin[2]};
+                for (int r = 0; r < 4; ++r) v[r] = c.m[r] * p[0] + c.m[4 + r] * p[1] + c.m[8 + r] * p[2] + c.m[12 + r];
+                all = side * v[row] > v[3];
+            }
+            if (all) return true;
+        }
+        return false;
+    }
+    Mat4 Clip(const TankInstance& t) const {
         const Mat4 base = TankBaseMatrix(m_model.boundsMin, m_model.boundsMax, m_cellSize);
-        return ViewBoxOutside(TankMatrix(m_viewProjection, base, t.x, t.y), m_model.boundsMin, m_model.boundsMax);
+        return TankMatrix(m_viewProjection, base, t.x, t.y);
     }
 
     std::function<void(CCullProbe&)> m_script;
@@ -83,10 +120,14 @@ TEST(CullOffscreen, SamePictureWithFewerDraws) {
             app.m_geomorphing = geomorphing;
             // Frames of no time: the field holds still and the levels settle.
             for (int i = 0; i < 4; ++i) app.Frame(0.0f);
-            size_t outside = 0;
-            for (const TankInstance& t : app.Tanks()) outside += app.Outside(t);
+            size_t outside = 0, showing = 0;
+            for (const TankInstance& t : app.Tanks()) {
+                outside += app.CornersBeyondOnePlane(t);
+                showing += app.SomePointInside(t);
+            }
             ASSERT_GT(outside, 1000u) << "the start camera leaves much of the field off-screen";
             ASSERT_LT(outside, 7000u);
+            ASSERT_GT(showing, 1000u);
 
             app.m_grab = true;
             const int32_t drawsAll = app.Frame(0.0f);
@@ -102,9 +143,10 @@ TEST(CullOffscreen, SamePictureWithFewerDraws) {
             size_t lit = 0;
             for (size_t i = 0; i < all.size(); i += 4) lit += all[i] != all[0] || all[i + 1] != all[1];
             EXPECT_GT(lit, all.size() / 4 / 10) << "tanks cover part of the picture";
-            // Each pass draws a tank at most once; the base pass draws every tank on screen.
+            // Each pass draws a tank at most once; the base pass draws every tank that shows,
+            // and culling leaves out every tank beyond a plane.
             EXPECT_LT(drawsCulled, drawsAll);
-            EXPECT_GE(drawsCulled, static_cast<int32_t>(7000 - outside));
+            EXPECT_GE(drawsCulled, static_cast<int32_t>(showing));
             EXPECT_LE(drawsCulled, static_cast<int32_t>(2 * (7000 - outside)));
         }
     });

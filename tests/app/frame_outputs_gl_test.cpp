@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <regex>
@@ -35,8 +36,11 @@ public:
         if (m_lastFpsTick != before) {
             Update u;
             u.frame = m_frame;
-            u.open = m_resultsFile != nullptr;
-            u.results = ReadFile("results.txt");
+            u.open = m_results.file != nullptr;
+            struct stat st {};
+            // Only a regular file is read: a device in its place would read forever.
+            const bool regular = stat("results.txt", &st) == 0 && S_ISREG(st.st_mode);
+            u.results = regular ? ReadFile("results.txt") : "";
             u.tick = m_curTick;
             u.lod = m_tanks.payloadAt(0).lod;
             u.triangles = m_trianglesPerSecond;
@@ -112,6 +116,58 @@ TEST(FrameOutputs, ConsoleTraceWritesTheTickAndTheFirstTanksLodOncePerSecond) {
     }
     EXPECT_EQ(ReadFile("stdout.txt"), expected);
     EXPECT_EQ(ReadFile("results.txt"), "") << "no demo played";
+}
+
+// Standard output of a run of the probe, captured into a file.
+struct RunOutput {
+    int result;
+    std::string printed;
+};
+RunOutput RunCapturingStdout(CResultsProbe& app) {
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    FILE* capture = std::fopen("stdout.txt", "w+b");
+    EXPECT_NE(capture, nullptr);
+    if (!capture) return {1, ""};
+    dup2(fileno(capture), STDOUT_FILENO);
+    const int result = app.Run(&kProgram, nullptr);
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::fclose(capture);
+    return {result, ReadFile("stdout.txt")};
+}
+
+// A results file that cannot be created (a directory in its place) or written (a full
+// disk): the run says so once per playback on the console and goes on playing.
+TEST(FrameOutputs, ResultsThatCannotBeKeptAreToldOncePerPlayback) {
+    struct Case {
+        const char* what;
+        const char* target;  // what "results.txt" is made of
+        const char* error;
+    } cases[] = {
+        {"a directory", nullptr, "ERROR: results.txt <- cannot write the results: Is a directory\r\n"},
+        {"a full disk", "/dev/full",
+         "ERROR: results.txt <- the results stopped after 0 bytes: cannot write: No space left on device\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        if (c.target)
+            ASSERT_EQ(symlink(c.target, "results.txt"), 0);
+        else
+            ASSERT_EQ(mkdir("results.txt", 0700), 0);
+        PlSetTickSource(FakeTick);
+        // Updates at frames 1, 3, 5 (playing), 7 (stopped), 9 and 11 (playing again).
+        CResultsProbe app({true, true, true, true, true, true, false, false, true, true, true, true});
+        const RunOutput out = RunCapturingStdout(app);
+        PlSetTickSource(nullptr);
+        ASSERT_EQ(out.result, 0) << (GetErrorText() ? GetErrorText() : "");
+        ASSERT_EQ(app.m_updates.size(), 6u);
+        EXPECT_EQ(out.printed, std::string(c.error) + c.error) << "once for each of the two playbacks";
+        for (const auto& u : app.m_updates) EXPECT_FALSE(u.open);
+        EXPECT_GT(app.m_updates[5].fps, 0.0f) << "the run went on";
+    }
 }
 
 }  // namespace

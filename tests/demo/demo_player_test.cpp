@@ -248,4 +248,41 @@ TEST_F(DemoStep, BaseHandlersPostKeysAndIgnoreTheRest) {
     PlDestroyWindow(window);
 }
 
+// Stopping a playback releases what it holds: every key it pressed and has not released,
+// keypad digits and keys out of the recorder's set included, and nothing else.
+TEST_F(DemoStep, ReleaseHeldKeysReleasesWhatThePlaybackStillHolds) {
+    PlClearQueue();
+    PlWindow window = PlCreateMessageWindow(PlDefWindowProc);
+    PlSetFocus(window);
+    CDemoPlayer demo;
+    g_tick = 0;
+    ASSERT_EQ(demo.StartPlayback(Write("demo.txt",
+                                       "0 KEYD 98\n0 KEYD 38\n0 KEYD 65\n0 KEYU 38\n0 KEYD 300\n"
+                                       "0 KEYD -4\n0 KEYU 101\n")
+                                     .c_str()),
+              0);
+    demo.Step();
+    PlMessage m;
+    while (PlPeekMessage(&m)) {
+    }
+    EXPECT_TRUE(PlIsKeyDown(98));
+    EXPECT_TRUE(PlIsKeyDown(65));
+    EXPECT_FALSE(PlIsKeyDown(38));
+    EXPECT_TRUE(demo.IsKeyHeldByPlayback(98));
+    EXPECT_FALSE(demo.IsKeyHeldByPlayback(38)) << "released by the demo itself";
+    demo.StopPlayback();
+    demo.ReleaseHeldKeys();
+    std::vector<uint32_t> released;
+    while (PlPeekMessage(&m)) {
+        EXPECT_EQ(m.message, WM_KEYUP);
+        released.push_back(static_cast<uint32_t>(m.wParam));
+    }
+    EXPECT_EQ(released, (std::vector<uint32_t>{65, 98}));
+    EXPECT_FALSE(PlIsKeyDown(98)) << "the keypad digit no longer moves the camera";
+    EXPECT_FALSE(PlIsKeyDown(65));
+    demo.ReleaseHeldKeys();
+    EXPECT_FALSE(PlPeekMessage(&m)) << "nothing is released twice";
+    PlDestroyWindow(window);
+}
+
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include "tests/demo/demo_test_util.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
 namespace {
 
 using demotest::Calls;
@@ -86,17 +91,62 @@ TEST_F(DemoRecorder, PlaybackStartedDuringRecordingResetsTheSharedClock) {
     EXPECT_EQ(Read(path), "0000250 KEYD 39\r\n");
 }
 
-TEST_F(DemoRecorder, FailedStartRecordsNothingAndTheNextStartTriesAgain) {
+TEST_F(DemoRecorder, FailedStartSaysWhyRecordsNothingAndTheNextStartTriesAgain) {
     CDemoPlayer demo;
-    demo.StartRecording((m_dir + "/no/such/dir/demo.txt").c_str());
+    const std::string missing = m_dir + "/no/such/dir/demo.txt";
+    EXPECT_EQ(demo.StartRecording(missing.c_str()), 1);
     EXPECT_FALSE(demo.IsRecording());
-    demo.RecordKeyDown(38);
+    ASSERT_NE(demo.GetRecordError(), nullptr);
+    EXPECT_EQ(std::string(demo.GetRecordError()), missing + " <- cannot record: No such file or directory");
+    EXPECT_EQ(demo.RecordKeyDown(38), 0) << "nothing is recorded, and that is no failure";
+    const std::string folder = Path("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(demo.StartRecording(folder.c_str()), 1) << "a directory named like the demo";
+    EXPECT_EQ(std::string(demo.GetRecordError()), folder + " <- cannot record: Is a directory");
+    rmdir(folder.c_str());
     const std::string path = Path("demo.txt");
-    demo.StartRecording(path.c_str());
+    EXPECT_EQ(demo.StartRecording(path.c_str()), 0);
     EXPECT_TRUE(demo.IsRecording());
     demo.RecordKeyDown(40);
     demo.StopRecording();
     EXPECT_EQ(Read(path), "0000000 KEYD 40\r\n");
+}
+
+// A full disk: the failed write stops the recording and says so, and each later call does
+// nothing.
+TEST_F(DemoRecorder, WriteThatFailsStopsTheRecordingAndSaysSo) {
+    CDemoPlayer demo;
+    ASSERT_EQ(demo.StartRecording("/dev/full"), 0);
+    EXPECT_EQ(demo.RecordData(0, 1.0f), 1);
+    EXPECT_FALSE(demo.IsRecording());
+    ASSERT_NE(demo.GetRecordError(), nullptr);
+    EXPECT_EQ(std::string(demo.GetRecordError()),
+              "/dev/full <- the recording stopped: cannot write: No space left on device");
+    EXPECT_EQ(demo.RecordKeyDown(37), 0);
+}
+
+// A write cut short by the file-size limit (as by a disk that fills in the middle of a line):
+// the file keeps its whole lines only, so its playback holds no half-written KEYU.
+TEST_F(DemoRecorder, CutWriteLeavesOnlyWholeLines) {
+    const std::string path = Path("demo.txt");
+    CDemoPlayer demo;
+    ASSERT_EQ(demo.StartRecording(path.c_str()), 0);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 40;  // two lines of 17 bytes fit, the third is cut after 6
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int first = demo.RecordKeyDown(37);
+    const int second = demo.RecordKeyUp(37);
+    const int third = demo.RecordKeyDown(38);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(third, 1) << "the third line does not fit";
+    EXPECT_FALSE(demo.IsRecording());
+    EXPECT_EQ(Read(path), "0000000 KEYD 37\r\n0000000 KEYU 37\r\n");
 }
 
 TEST_F(DemoRecorder, RecordingPlaysBackAtItsTimes) {

@@ -1,7 +1,8 @@
 // A demo played in swpm_demo on the test's X server, started the way a user does (the P
 // key): an intro picture fills the window the right way up, a missing one gives the red
 // notice, and a demo that closes the program ends it with status 0, its report and one
-// results line a second. These tests read the screen, so they run alone.
+// results line a second; and a flight recorded and played back in dlod_demo. These tests
+// read the screen, so they run alone.
 #include <gtest/gtest.h>
 
 #include "image/tga_image.h"
@@ -10,6 +11,7 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -175,6 +177,51 @@ TEST(Playback, ADemoThatClosesTheProgramEndsItWithTheReportAndTheResults) {
     EXPECT_GE(rows.size(), 2u) << "one line a second of a 3.5 s playback: " << results;
     for (const std::string& r : rows)
         EXPECT_TRUE(std::regex_match(r, std::regex("[0-9]+\\.[0-9]{6}\t[0-9]+\\.[0-9]{6}"))) << r;
+}
+
+// dlod_demo end to end, as a user records and plays: R, the G switch and the up arrow, R
+// again; the recording holds the start camera, the switch and the key; played back (P) with
+// a close line added, it runs to that line and ends the program with the report and results.
+TEST(Playback, DlodRecordsAFlightAndPlaysItBack) {
+    Display* dpy = OpenTestDisplay();
+    ASSERT_NE(dpy, nullptr);
+    Child child = Start(DLOD_DEMO_PATH, nullptr, "t72d_");
+    ChildReaper reaper{child};
+    ASSERT_GT(child.pid, 0);
+    const std::string dir = child.dir;
+    const Window top = WaitForTitle(dpy, child, "Timedemo: DLOD - FPS: ", 30000);
+    ASSERT_NE(top, 0u) << child.output;
+    for (KeySym key : {XK_r, XK_g, XK_Up, XK_r}) {
+        PressKey(dpy, top, key);
+        usleep(400000);
+    }
+    std::string recorded;
+    const std::regex recording(
+        "0000[0-9]{3} DATA 0 1\\.2064\r\n0000[0-9]{3} DATA 1 -0\\.379397\r\n0000[0-9]{3} DATA 2 4\\.75433\r\n"
+        "0000[0-9]{3} DATA 3 4\\.91093\r\n0000[0-9]{3} DATA 4 -0\\.111144\r\n"
+        "([0-9]{7}) WMSG 273 40007 0\r\n([0-9]{7}) KEYD 38\r\n([0-9]{7}) KEYU 38\r\n");
+    std::smatch m;
+    for (int waited = 0; waited < 30000 && !std::regex_match(recorded, m, recording); waited += 200) {
+        usleep(200000);
+        recorded = ReadText(dir + "/demo.txt");
+    }
+    ASSERT_TRUE(std::regex_match(recorded, m, recording)) << recorded;
+    EXPECT_LT(std::stoul(m[1]), std::stoul(m[2]));
+    const unsigned long end = std::stoul(m[3]) + 1500;
+    char close[64];
+    std::snprintf(close, sizeof close, "%.7lu WMSG 16 0 0\r\n", end);
+    WriteText(dir + "/demo.txt", recorded + close);
+    PressKey(dpy, top, XK_p);
+    EXPECT_EQ(WaitExit(child, 60000), 0) << child.output;
+    XCloseDisplay(dpy);
+    bool onlyCrLf = false;
+    EXPECT_EQ(SplitCrLf(child.output, &onlyCrLf).size(), 7u) << "the report alone: " << child.output;
+    const std::vector<std::string> rows = SplitCrLf(ReadText(dir + "/results.txt"), &onlyCrLf);
+    EXPECT_GE(rows.size(), 1u) << "results of a playback of more than a second";
+    for (const std::string& r : rows)
+        EXPECT_TRUE(std::regex_match(r, std::regex("[0-9]+\\.[0-9]{6}\t[0-9]+\\.[0-9]{6}"))) << r;
+    for (const char* name : {"demo.txt", "results.txt"}) std::remove((dir + "/" + name).c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace

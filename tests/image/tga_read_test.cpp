@@ -126,6 +126,21 @@ TEST_F(TgaRead, OneRowNeedsNoFlipAndThirtyTwoBitsKeepAlpha) {
     EXPECT_EQ(ReadPixels(Write(Header(0, 10, 2, 2, 32, 8 | TOP_FIRST) + LiteralOf(4) + p + q)), p + q);
 }
 
+// The longest packets, of 128 pixels (headers 0xFF and 0x7F): a run fills the first row,
+// literals the second, and the picture is the one of the plain twin file.
+TEST_F(TgaRead, FullPacketsOfAHundredAndTwentyEightPixels) {
+    Bytes run, literal;
+    for (int i = 0; i < 128; ++i) {
+        run = run + A;
+        literal = literal + Bytes{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)};
+    }
+    ASSERT_EQ(RunOf(128), Bytes{0xFF});
+    ASSERT_EQ(LiteralOf(128), Bytes{0x7F});
+    const Bytes packed = Header(0, 10, 128, 2, 24, TOP_FIRST) + RunOf(128) + A + LiteralOf(128) + literal;
+    EXPECT_EQ(ReadPixels(Write(packed)), run + literal);
+    EXPECT_EQ(ReadPixels(Write(Header(0, 2, 128, 2, 24, TOP_FIRST) + run + literal)), run + literal);
+}
+
 TEST_F(TgaRead, UnsupportedImageTypes) {
     for (int type : {0, 1, 3, 9, 11}) {
         const std::string path = Write(Header(0, static_cast<uint8_t>(type), 4, 3, 24, TOP_FIRST) + PICTURE);

@@ -20,8 +20,7 @@ TEST(CpuName, Table) {
         {"GenuineIntel", sig(6, 0xE), "Intel P6"},
         {"GenuineIntel", sig(7, 0), "Intel Itanium"},
         {"GenuineIntel", sig(15, 2), "Intel Pentium 4"},
-        {"GenuineIntel", sig(15, 2) | 0x00F00000u, "Intel Pentium 4"},  // extended family bits not looked at
-        {"GenuineIntel", sig(15, 2, 1), "GenuineIntel"},                // non-zero top nibble
+        {"GenuineIntel", sig(15, 2, 1), "GenuineIntel"},  // non-zero top nibble
         {"GenuineIntel", sig(4, 0), "GenuineIntel"},
         {"AuthenticAMD", sig(5, 0), "AMD K5"},
         {"AuthenticAMD", sig(5, 3), "AMD K5"},
@@ -52,11 +51,42 @@ TEST(CpuName, Table) {
     }
 }
 
+// Family 15 with an extended family (bits 20-27) is a later processor: it is named by its
+// brand string, or by the vendor without one; the table's family-15 rows stay for a zero
+// extended family.
+TEST(CpuName, ExtendedFamilyIsNamedByTheBrandString) {
+    const char brand[] = "AMD EPYC 9654 96-Core Processor";
+    struct Case {
+        const char* vendor;
+        uint32_t signature;
+        const char* brand;
+        const char* expected;
+    } cases[] = {
+        {"AuthenticAMD", sig(15, 1) | (11u << 20), brand, brand},  // family 26
+        {"AuthenticAMD", sig(15, 1) | (8u << 20), brand, brand},   // family 23
+        {"AuthenticAMD", sig(15, 1) | (11u << 20), "", "AuthenticAMD"},
+        {"AuthenticAMD", sig(15, 1) | (11u << 20), nullptr, "AuthenticAMD"},
+        {"GenuineIntel", sig(15, 2) | (1u << 20), "Intel(R) Itanium(R) 2", "Intel(R) Itanium(R) 2"},
+        {"AuthenticAMD", sig(15, 1), brand, "AMD K8"},
+        {"GenuineIntel", sig(15, 2), brand, "Intel Pentium 4"},
+        {"AuthenticAMD", sig(6, 5) | (11u << 20), brand, "AMD K7"},  // only family 15 extends
+        {"CyrixInstead", sig(15, 0) | (2u << 20), brand, brand},
+    };
+    for (const Case& c : cases) {
+        char vendor[13];
+        std::memcpy(vendor, c.vendor, 13);
+        EXPECT_STREQ(CpuNameFromId(vendor, c.signature, c.brand), c.expected)
+            << c.vendor << " " << std::hex << c.signature;
+    }
+}
+
 TEST(CpuName, ThisMachineHasAName) {
     const char* name = GetCpuName();
     ASSERT_NE(name, nullptr);
     EXPECT_GT(std::strlen(name), 0u);
-    EXPECT_LE(std::strlen(name), 15u);
+    EXPECT_LE(std::strlen(name), 48u);
+    EXPECT_NE(name[0], ' ');
+    std::printf("this processor: %s\n", name);
 }
 
 TEST(ProfileReport, ExactBytes) {

@@ -3,6 +3,7 @@
 // climbs away; the demo is what the player reads; the demo check and the run's copy.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -164,6 +165,18 @@ TEST(DemoCheck, BrokenDemosNameTheLine) {
         {"x000 KEYD 38\r\n", "line 1: the time stamp \"x000\" is not a number"},
         {"0000000\r\n", "line 1 has a time stamp but no command"},
         {"0000000 KEYD\t38\r\n", "line 1: KEYD needs 1 argument"},  // a tab is no separator
+        // Stamps the player cannot time: it keeps them in 32 bits.
+        {"0 DATA 0 1\n4294967296 DATA 0 1\n",
+         "line 2: the time stamp \"4294967296\" is more than the player can time (at most 4294967295 ms"},
+        {"9999999999 DATA 0 1\n", "line 1: the time stamp \"9999999999\" is more than the player can time"},
+        {"0 DATA 0 1\n\n-5 DATA 0 1\n", "line 3: the time stamp \"-5\" is negative"},
+        // The demo's bytes are shown escaped, never raw.
+        {"\x7F"
+         "ELF\x01\x1B[2J DATA\n",
+         "line 1: the time stamp \"\\x7FELF\\x01\\x1B[2J\" is not a number"},
+        {"0 \x1B]0;x\x07 1\n", "line 1: unknown command \"\\x1B]0;x\\x07\""},
+        {"0 INTR a,b.tga\n", "line 1: the picture name \"a,b.tga\" has characters a run cannot pass on"},
+        {"0 INTR \xC3\xA9.tga\n", "line 1: the picture name \"\\xC3\\xA9.tga\" has characters"},
     };
     for (const Case& c : cases) {
         DemoInfo info;
@@ -176,6 +189,85 @@ TEST(DemoCheck, BrokenDemosNameTheLine) {
     DemoError error;
     EXPECT_EQ(DemoCheck("0 DATA 0 1\n" + std::string(520, ' ') + "x\n", info, error), 1);
     EXPECT_NE(std::string(error.get()).find("longer than"), std::string::npos);
+}
+
+TEST(DemoCheck, TheLargestStampThePlayerCanTimeIsAccepted) {
+    DemoInfo info;
+    DemoError error;
+    ASSERT_EQ(DemoCheck("0000000 DATA 0 1\n4294967295 DATA 0 2\n", info, error), 0) << error.get();
+    EXPECT_EQ(info.endMs, 4294967295ull);
+    ASSERT_EQ(DemoCheck("000000000000000000001000 DATA 0 1\n", info, error), 0) << error.get();
+    EXPECT_EQ(info.endMs, 1000ull) << "leading zeros are no larger stamp";
+}
+
+// Lines that stop or block a played run are warned about with their line numbers, up to the
+// line that ends the run; the demo itself passes.
+TEST(DemoCheck, LinesThatStopOrBlockARunAreWarnedAbout) {
+    const std::string text =
+        "0000000 DATA 0 1\n"
+        "0000100 KEYD 80\n"           // 2: P
+        "0000200 KEYU 80\n"           // a release runs nothing
+        "0000300 WMSG 273 40011 0\n"  // 4: Record
+        "\n"
+        "0000400 KEYD 82\n"             // 6: R
+        "0000500 WMSG 273 0105550 0\n"  // 7: Objects from an accelerator (40014 | 1 << 16)
+        "0000600 WMSG 273 40008 0\n"    // a switch: harmless
+        "0000700 KEYD 38\n"             // an arrow: harmless
+        "0000800 WMSG 0273 40012 0\n"   // the Play command ends the run here
+        "0000900 KEYD 80\n";            // never played
+    DemoInfo info;
+    DemoError error;
+    ASSERT_EQ(DemoCheck(text, info, error), 0) << error.get();
+    EXPECT_TRUE(info.stopsPlayback);
+    EXPECT_EQ(info.endMs, 800ull);
+    std::vector<unsigned> lines;
+    for (const DemoWarning& w : info.warnings) lines.push_back(w.line);
+    EXPECT_EQ(lines, (std::vector<unsigned>{2, 4, 6, 7}));
+    ASSERT_EQ(info.warnings.size(), 4u);
+    EXPECT_NE(std::string(info.warnings[0].text).find("stops the playback"), std::string::npos);
+    EXPECT_NE(std::string(info.warnings[1].text).find("message box"), std::string::npos);
+    EXPECT_NE(std::string(info.warnings[3].text).find("Objects"), std::string::npos);
+    ASSERT_EQ(DemoCheck("0 DATA 0 1\n0 WMSG 2348 0 0\n0 KEYD 80\n", info, error), 0);
+    EXPECT_TRUE(info.closes) << "the quit message ends the program too";
+    EXPECT_TRUE(info.warnings.empty());
+}
+
+// What a caller of `lodflight --check` reads: the warning lines, then the summary with the
+// picture names last; a broken demo on standard error with the line number and status 1.
+TEST(DemoCheck, TheToolPrintsWarningsThenTheSummary) {
+    char dir[] = "/tmp/lod-flight-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string demo = std::string(dir) + "/demo.txt";
+    struct Case {
+        const char* text;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"0 INTR a.tga\n10 REST\n0 KEYD 82\n5 WMSG 16 0 0\n", 0,
+         "warning: line 3: KEYD 82 is the R key: it asks for Record, which a playing program refuses in a message "
+         "box that waits for an answer\nend_ms=15 closes=1 warnings=1 intros=a.tga\n"},
+        {"0 DATA 0 1\n-1 DATA 0 2\n", 1,
+         "lodflight: DEMO: line 2: the time stamp \"-1\" is negative: the player would wait about 49 days for it\n"},
+    };
+    for (const Case& c : cases) {
+        FILE* f = std::fopen(demo.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        const std::string command = std::string(LODFLIGHT_EXE) + " --check " + demo + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        const int status = pclose(p);
+        for (size_t at; (at = out.find(demo)) != std::string::npos;) out.replace(at, demo.size(), "DEMO");
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.text;
+        EXPECT_EQ(out, c.output);
+    }
+    std::remove(demo.c_str());
+    rmdir(dir);
 }
 
 TEST(DemoCheck, TheClockAndTheRunsCopy) {

@@ -1,5 +1,17 @@
 // lodflight: writes the default flight (demo.txt) for the benchmark run, and checks a demo
 // and makes the run's copy of it.
+//
+// Output of --check DEMO and --for-run DEMO COPY (standard output, LF line ends):
+//   warning: line N: TEXT
+//       one line per demo line that stops or blocks a played run (the P or R key, the
+//       Record or Objects command; demo_check.h), in file order, before the summary;
+//   end_ms=N closes=0|1 warnings=K intros=NAME,...
+//       the summary, always the last line: when the run ends (for --for-run, of COPY),
+//       whether DEMO closes the program itself, how many warning lines came before, and
+//       the INTR pictures in order (the field is last, so a name is all that follows it).
+// A broken demo (a line the player cannot time or read, with its number) prints
+// "lodflight: DEMO: line N: ..." on standard error instead, with exit status 1; the demo's
+// own bytes are shown escaped (\xNN). Exit status 0 with warnings: the caller decides.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +42,12 @@ void Usage(FILE* f) {
                  "  --for-run DEMO COPY  check DEMO and write COPY, which ends the program when\n"
                  "                 the flight is over (a close line is added when DEMO has none)\n"
                  "\n"
-                 "--check and --for-run print one line: end_ms=N (when the program closes or the\n"
-                 "playback ends, from the Play command), closes=0|1 (of DEMO itself) and\n"
-                 "intros=NAME,... (the pictures it shows); exit status 1 for a broken demo.\n");
+                 "--check and --for-run print a line \"warning: line N: TEXT\" for each line that\n"
+                 "stops or blocks a played run (the P or R key, the Record or Objects command),\n"
+                 "then the summary end_ms=N (when the program closes or the playback ends, from\n"
+                 "the Play command) closes=0|1 (of DEMO itself) warnings=K (the lines above)\n"
+                 "intros=NAME,... (the pictures it shows); exit status 1 for a broken demo, with\n"
+                 "the line number (a time stamp must be at most 4294967295 ms, not negative).\n");
 }
 
 bool ReadWhole(const char* path, std::string& out) {
@@ -83,9 +98,11 @@ int Check(const char* path, const char* copy) {
             return 1;
         }
     }
+    for (const DemoWarning& w : info.warnings) std::printf("warning: line %u: %s\n", w.line, w.text);
     std::string intros;
     for (const std::string& name : info.intros) intros += (intros.empty() ? "" : ",") + name;
-    std::printf("end_ms=%llu closes=%d intros=%s\n", played.endMs, info.closes ? 1 : 0, intros.c_str());
+    std::printf("end_ms=%llu closes=%d warnings=%zu intros=%s\n", played.endMs, info.closes ? 1 : 0,
+                info.warnings.size(), intros.c_str());
     return 0;
 }
 
