@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint64_t FNV_OFFSET = 1469598103934665603ull;
+constexpr uint64_t FNV_OFFSET = 14695981039346656037ull;
 constexpr uint64_t FNV_PRIME = 1099511628211ull;
 
 void Fnv(uint64_t& h, const unsigned char* p, size_t n) {
