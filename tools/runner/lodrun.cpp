@@ -45,6 +45,8 @@ void Usage(FILE* f) {
         "  --build DIR         the build folder (default: the one this program is in)\n"
         "  --source DIR        the source tree (the plot script; the commit of the record)\n"
         "  --check-options     check the options and stop\n"
+        "lodrun --press-play PID: focus the top-level window of process PID (waiting up to 30 s for it)\n"
+        "  and type P, as a run does (for scripts that drive a program themselves)\n"
         "Exit status: 0 every row and figure ok, 1 something failed (the last line says what),\n"
         "2 bad options or input, 130 / 143 stopped by SIGINT / SIGTERM.\n",
         f);
@@ -287,8 +289,10 @@ void DrawPlot(Run& r, const RunRecord& record) {
     std::string renderer = "unknown renderer";
     for (const auto& kv : record)
         if (kv.first == "gl_renderer") renderer = kv.second;
-    const std::string model = r.in.mesh.empty() ? BaseName(r.in.models) : BaseName(r.in.mesh);
-    plot.title = "Run " + r.name + ": model " + model + ", " + BaseName(r.in.demo) + ", on " + renderer;
+    // The model by its mesh, else by its folder and the folder above it ("build/models").
+    const std::string model =
+        r.in.mesh.empty() ? BaseName(DirName(r.in.models)) + "/" + BaseName(r.in.models) : BaseName(r.in.mesh);
+    plot.title = "Run " + r.name + ": model " + model + ", flight " + BaseName(r.in.demo) + ", on " + renderer;
     plot.labels = r.labels;
     RunDemoTimeline(Slurp(r.in.demo), plot.timeline);
     RunError error;
@@ -387,7 +391,21 @@ int Prepare(Run& r) {
 
 }  // namespace
 
+// For the soak and other scripts that drive a program themselves: P, typed as a run types it.
+int PressPlayOf(const char* pidText) {
+    char* end = nullptr;
+    const long pid = std::strtol(pidText, &end, 10);
+    if (*end || pid <= 0) return Refuse(std::string("--press-play takes a process id (got \"") + pidText + "\")");
+    Display* dpy = RunOpenDisplay();
+    if (!dpy) return Refuse("cannot open the display");
+    const int failed = RunPressPlay(dpy, pid, 30000);
+    XCloseDisplay(dpy);
+    if (failed) std::fprintf(stderr, "ERROR: no window of process %ld to type P into\n", pid);
+    return failed;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--press-play") == 0) return PressPlayOf(argv[2]);
     Run r;
     RunError error;
     if (RunParseOptions(std::vector<std::string>(argv + 1, argv + argc), r.o, error) != 0) return Refuse(error.get());

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -54,9 +55,15 @@ void JoinParts(const std::vector<RunFigureJob>& jobs) {
 
 void PrintRunning(const std::vector<RunFigureJob>& jobs, const std::vector<Running>& running, size_t done) {
     std::string list;
-    for (const Running& r : running)
-        list += (list.empty() ? "" : ", ") + jobs[r.job].what + " " + std::to_string(static_cast<int>(Since(r.start))) +
-                " s";
+    for (const Running& r : running) {
+        // "swpm_demo popping figure, geomorphing on" reads "swpm_demo popping on" here.
+        std::string what = jobs[r.job].what;
+        for (const char* cut : {" figure,", " figure", " geomorphing"}) {
+            const size_t at = what.find(cut);
+            if (at != std::string::npos) what.erase(at, std::strlen(cut));
+        }
+        list += (list.empty() ? "" : ", ") + what + " " + std::to_string(static_cast<int>(Since(r.start))) + " s";
+    }
     std::printf("  figures: %zu of %zu done; running: %s\n", done, jobs.size(), list.c_str());
     std::fflush(stdout);
 }

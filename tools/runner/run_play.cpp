@@ -110,6 +110,15 @@ std::string WatchPlayback(RunChild& child, const RunPlaySpec& spec) {
 
 }  // namespace
 
+int RunPressPlay(Display* dpy, long pid, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (const Window w = RunFindWindowOf(dpy, DefaultRootWindow(dpy), pid, "", true))
+            return PressPlay(dpy, w) ? 0 : 1;
+        usleep(100000);
+    }
+    return 1;
+}
+
 std::string RunFirstErrorLine(const std::string& text) {
     size_t start = 0;
     while (start < text.size()) {

@@ -35,6 +35,9 @@ struct RunPlaySpec {
 };
 
 int RunPlay(Display* dpy, const RunPlaySpec& spec, std::string& status);
+// Waits up to `timeoutMs` for the top-level window of process `pid`, focuses it and types
+// P, as RunPlay does; 1 when there is no such window or the key could not be typed.
+int RunPressPlay(Display* dpy, long pid, int timeoutMs);
 // The first line of `text` that starts with "ERROR: ", without its line end; "" when none.
 std::string RunFirstErrorLine(const std::string& text);
 // The margin a program may run past its demo: LOD_RUN_MARGIN when set, else half the demo,

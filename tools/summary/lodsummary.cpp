@@ -78,6 +78,21 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
     return readable;
 }
 
+// The figures follow the flight's camera from its DATA lines; on a flight flown with keys
+// they sample one frame or one view, and say so instead of passing for figures of the flight.
+std::string FiguresNote(const SummaryProgram& p) {
+    for (const SummaryPopping& r : p.popping)
+        if (r.frames <= 1)
+            return "the popping figure sampled " + std::to_string(r.frames) +
+                   " frame(s) of this flight, so it says nothing about it (the figure tools follow a camera set "
+                   "by DATA lines; a flight flown with keys has none)";
+    bool allAlike = p.limit.size() >= 2;
+    for (const SummaryLimitPoint& l : p.limit) allAlike = allAlike && l.triangles == p.limit[0].triangles;
+    if (allAlike)
+        return "every point of the limit figure drew the same triangles, so it shows one view, not the flight";
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +143,8 @@ int main(int argc, char** argv) {
         if (!p.resultsError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.resultsError.c_str());
         if (!p.figuresError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.figuresError.c_str());
         if (p.droppedPartial) std::printf("%s: its last results line was cut short and is left out\n", p.name.c_str());
+        const std::string note = FiguresNote(p);
+        if (!note.empty()) std::printf("%s: %s\n", p.name.c_str(), note.c_str());
     }
     return allReadable ? 0 : 3;
 }
