@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "tools/runner/run_child.h"
@@ -425,7 +426,7 @@ int main(int argc, char** argv) {
     if (int refused = CheckRows(r)) return refused;
     if (int refused = CheckDemo(r)) return refused;
     const char* display = std::getenv("DISPLAY");
-    Display* dpy = display ? RunOpenDisplay() : nullptr;
+    const std::unique_ptr<Display, int (*)(Display*)> dpy(display ? RunOpenDisplay() : nullptr, XCloseDisplay);
     if (!dpy) return Refuse(display ? std::string("cannot open the display ") + display : "DISPLAY is not set");
     if (RunMakeFolder(r.runs, RunUtcStamp(), r.name, error) != 0) return Refuse(error.get());
     r.folder = r.runs + "/" + r.name;
@@ -434,9 +435,7 @@ int main(int argc, char** argv) {
     std::printf("Run %s: %s on %s\n%s", r.name.c_str(), r.in.demo.c_str(), r.in.models.c_str(),
                 RunProvenanceHeader(record).c_str());
     std::fflush(stdout);
-    PlayRows(r, dpy);
+    PlayRows(r, dpy.get());
     if (r.o.figures && !g_stop) RunAllFigures(r);
-    const int status = Finish(r, record);
-    XCloseDisplay(dpy);
-    return status;
+    return Finish(r, record);
 }
