@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     --build) dir=${2:?--build needs a folder}; shift 2 ;;
     --no-build) build=0; shift ;;
     --open) open=1; args+=("$1"); shift ;;
-    -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) args+=("$1"); shift ;;
     esac
 done
