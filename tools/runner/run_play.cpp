@@ -162,7 +162,8 @@ int RunPlay(Display* dpy, const RunPlaySpec& spec, std::string& status) {
                 status = "showed no window within 30 s (stopped)";
             } else {
                 const std::string said = SaidText(spec.folder, true);
-                status = RunExitText(child.code) + " before showing its window" + (said.empty() ? "" : ": " + said);
+                const std::string ended = child.code == 0 ? "ended" : RunExitText(child.code);
+                status = ended + " before showing its window" + (said.empty() ? "" : ": " + said);
             }
         } else if (!PressPlay(dpy, win)) {
             status = "the Play key could not be typed (xdotool failed; stopped)";
