@@ -105,6 +105,15 @@ summaries=$(find "$tmp/twice" -mindepth 2 -maxdepth 2 -name summary.json | wc -l
 [ "$folders" = 2 ] && [ "$summaries" = 2 ] ||
     { echo "FAILED: two runs at once made $folders folders with $summaries summaries"; fails=$((fails + 1)); }
 
+# A program that says "ERROR: " fails its row with that line, even when it ends well.
+mkdir -p "$tmp/says"
+cp -rs "$fake/." "$tmp/says/" 2>/dev/null || true
+rm -f "$tmp/says/programs/swpm_demo"
+printf '#!/bin/sh\necho "ERROR: cannot write results.txt"\nexit 0\n' >"$tmp/says/programs/swpm_demo"
+chmod +x "$tmp/says/programs/swpm_demo"
+expect "a program that prints an ERROR line" '^ERROR: failed: swpm_demo ended before showing its window: ERROR: cannot write results\.txt \(' \
+    env -u DISPLAY bash "$run" --build "$tmp/says" --no-build --out "$tmp/says-runs" --only swpm
+
 # A summary tool that fails fails the run, and says so.
 mkdir -p "$tmp/badsum/tools/summary"
 cp -rs "$fake/." "$tmp/badsum/" 2>/dev/null || true
