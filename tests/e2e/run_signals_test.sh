@@ -43,8 +43,8 @@ for signal in INT TERM; do
     [ ! -e "$out/latest" ] || fail "SIG$signal: latest points at the interrupted run"
     grep -q "^ERROR: interrupted by SIG$signal" "$tmp/err.txt" || fail "SIG$signal: last line \"$(tail -n 1 "$tmp/err.txt")\""
     # The program that was playing is gone.
-    for p in $(pgrep -x swpm_demo); do
-        case "$(readlink "/proc/$p/cwd")" in "$run"*) fail "SIG$signal: the program still runs (pid $p)" ;; esac
+    for p in /proc/[0-9]*; do
+        case "$(readlink "$p/cwd" 2>/dev/null)" in "$run"/*) fail "SIG$signal: a program still runs in $run (${p#/proc/})" ;; esac
     done
 done
 
