@@ -140,12 +140,8 @@ const char* CpuNameFromId(const char* vendor, uint32_t signature, const char* br
     return vendor;
 }
 
+const char* GetCpuBrand() {
 #if defined(__x86_64__) || defined(__i386__)
-namespace {
-
-// The 48-character brand string of CPUID 0x80000002-0x80000004, without its leading and
-// trailing spaces; empty when the processor has none.
-const char* CpuBrand() {
     static char brand[49];
     brand[0] = '\0';
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -163,10 +159,11 @@ const char* CpuBrand() {
     std::memcpy(brand, p, n);
     brand[n] = '\0';
     return brand;
-}
-
-}  // namespace
+#else
+    static const char none[1] = "";
+    return none;
 #endif
+}
 
 const char* GetCpuName() {
     static char vendor[13];
@@ -182,7 +179,7 @@ const char* GetCpuName() {
         __cpuid(1, a, b, c, d);
         signature = a;
     }
-    return CpuNameFromId(vendor, signature, CpuBrand());
+    return CpuNameFromId(vendor, signature, GetCpuBrand());
 #else
     // No CPUID on this processor family; the table does not apply.
     std::snprintf(vendor, sizeof(vendor), "%s", "unknown");

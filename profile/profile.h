@@ -66,6 +66,10 @@ long double MeasureCpuHz();
 // string, spaces trimmed) when it is not empty, else `vendor`.
 const char* CpuNameFromId(const char* vendor, uint32_t signature, const char* brand = nullptr);
 
+// The processor's brand string (CPUID 0x80000002-0x80000004) without its leading and
+// trailing spaces, in a process-wide 49-byte buffer; empty when the processor has none.
+const char* GetCpuBrand();
+
 // Processor name: a constant, or the vendor identification in a process-wide
 // 13-byte buffer, or the brand string in a process-wide 49-byte buffer.
 const char* GetCpuName();

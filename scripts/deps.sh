@@ -8,7 +8,7 @@ LOD_PACKAGES=(
   libfltk1.3-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   libopenmesh-dev libmeshoptimizer-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick gnuplot-nox gdb
+  xvfb xauth xdotool x11-apps x11-utils imagemagick gnuplot-nox gdb openbox
   nlohmann-json3-dev chromium
 )
 
@@ -30,9 +30,19 @@ lod_ensure_packages() {
   fi
 }
 
-# lod_configure_build DIR [cmake args...]: configure (once) and build DIR with Ninja.
+# lod_configure DIR [cmake args...]: configure DIR with Ninja; cmake's messages are shown only
+# when it fails. lod_build DIR [cmake --build args...]: build it.
+lod_configure() {
+  local dir=$1 out; shift
+  out=$(cmake -S "$LOD_ROOT" -B "$dir" -G Ninja "$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+}
+lod_build() {
+  local dir=$1; shift
+  cmake --build "$dir" --parallel "$(nproc)" "$@"
+}
+
+# lod_configure_build DIR [cmake args...]: both.
 lod_configure_build() {
   local dir=$1; shift
-  cmake -S "$LOD_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
-  cmake --build "$dir" --parallel "$(nproc)" || return 1
+  lod_configure "$dir" "$@" && lod_build "$dir"
 }

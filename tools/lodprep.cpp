@@ -38,9 +38,10 @@ static void Usage(FILE* f) {
                  "                  one wait than SHARE x (live triangles / 2): how far it may run ahead\n"
                  "                  of the plain cost order; negative: no such limit (default 0.035)\n"
                  "  --no-frame-scheduling  plain quadric order (more frames; for comparison)\n"
-                 "  --full-detail   write only t72_vb.txt, t72_s.txt, t72_e.txt of a model whose\n"
-                 "                  windows all show the whole mesh (no level of detail), for\n"
-                 "                  measuring what the level of detail saves\n"
+                 "  --full-out DIR  also write the full-detail model of the same prepared mesh to DIR:\n"
+                 "                  the same vertex files, every window and level the whole mesh (no\n"
+                 "                  level of detail), for measuring what the level of detail saves\n"
+                 "  --full-detail   write only the full-detail model (to --out)\n"
                  "  --report        print figures measured on the written files after the summary\n"
                  "  --json          print the summary and the report as JSON (the summary lines go\n"
                  "                  to standard error)\n"
@@ -59,6 +60,7 @@ static int Run(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     PrepOptions opt;
     bool report = false, json = false, fullDetail = false;
+    std::string fullOut;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -116,6 +118,12 @@ static int Run(int argc, char** argv) {
             opt.simplify.toleranceGrowth = v[2];
             opt.simplify.frameMinShare = v[3];
             opt.simplify.frameMinShareCoarse = v[4];
+        } else if (a == "--full-out") {
+            fullOut = value("--full-out");
+            if (fullOut.empty()) {
+                std::fprintf(stderr, "lodprep: --full-out needs a folder\n");
+                return 2;
+            }
         } else if (a == "--full-detail") {
             fullDetail = true;
         } else if (a == "--report") {
@@ -136,23 +144,34 @@ static int Run(int argc, char** argv) {
     PrepResult res;
     PrepError err;
     if (fullDetail) {
-        if (report) {
-            std::fprintf(stderr,
-                         "lodprep: --report measures the level-of-detail files; it does not go with --full-detail\n");
+        if (report || !fullOut.empty()) {
+            std::fprintf(stderr, "lodprep: --full-detail writes only the full-detail model; it does not go with %s\n",
+                         report ? "--report" : "--full-out");
             return 2;
         }
-        if (PrepBuildFullDetail(opt, res, err) || PrepWriteFullDetail(opt, res, err)) {
+        if (PrepBuildFullDetail(opt, res, err) || PrepWriteAll(opt, res, err)) {
             std::fprintf(stderr, "lodprep: %s\n", err.text);
             return 1;
         }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fputs(PrepFormatSummary(res, opt.outDir, seconds).c_str(), stdout);
         return 0;
     }
     if (PrepBuild(opt, res, err) || PrepWriteAll(opt, res, err)) {
         std::fprintf(stderr, "lodprep: %s\n", err.text);
         return 1;
     }
+    PrepResult full;
+    if (!fullOut.empty()) {
+        full = PrepFullDetailOf(res);
+        if (PrepWriteModel(fullOut, full, err)) {
+            std::fprintf(stderr, "lodprep: full-detail model: %s\n", err.text);
+            return 1;
+        }
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fputs(PrepFormatSummary(res, opt, seconds).c_str(), json ? stderr : stdout);
+    std::fputs(PrepFormatSummary(res, opt.outDir, seconds).c_str(), json ? stderr : stdout);
+    if (!fullOut.empty()) std::fputs(PrepFormatWritten(full, fullOut).c_str(), json ? stderr : stdout);
     if (report) {
         PrepReport rep;
         if (PrepMeasure(opt, res, rep, err)) {

@@ -89,7 +89,18 @@ std::string Repairs(const PrepSummary& s) {
 
 }  // namespace
 
-std::string PrepFormatSummary(const PrepResult& res, const PrepOptions& opt, double seconds) {
+std::string PrepFormatWritten(const PrepResult& res, const std::string& outDir) {
+    Text t;
+    size_t frames = res.swpm.frames.size();
+    t.add("wrote     %s: %d vertices, %d to %d triangles, %zu %s of %d windows, %zu %s\n", outDir.c_str(),
+          res.mesh.vertexCount(), res.mesh.triangleCount(), res.seq.baseTriangles, frames,
+          Plural(long(frames), "frame", "frames"), res.swpm.records, res.dlod.levels.size(),
+          Plural(long(res.dlod.levels.size()), "level", "levels"));
+    if (!res.summary.note.empty()) t.add("note      %s\n", res.summary.note.c_str());
+    return t.s;
+}
+
+std::string PrepFormatSummary(const PrepResult& res, const std::string& outDir, double seconds) {
     const PrepSummary& s = res.summary;
     Text t;
     if (s.source.empty())
@@ -103,10 +114,7 @@ std::string PrepFormatSummary(const PrepResult& res, const PrepOptions& opt, dou
         t.add("fitted    simplified first from %d to %d vertices (%d to %d triangles)%s\n", s.fit.fromVertices,
               s.fit.toVertices, s.fit.fromTriangles, s.fit.toTriangles,
               s.fit.fromVertices > PREP_MAX_VERTICES ? " to fit 16-bit indices" : " to the finest count asked for");
-    size_t frames = res.swpm.frames.size();
-    t.add("wrote     %s: %d vertices, %d to %d triangles, %zu %s of %d windows, %zu levels\n", opt.outDir.c_str(),
-          res.mesh.vertexCount(), res.mesh.triangleCount(), res.seq.baseTriangles, frames,
-          Plural(long(frames), "frame", "frames"), res.swpm.records, res.dlod.levels.size());
+    t.s += PrepFormatWritten(res, outDir);
     t.add("time      %.2f s\n", seconds);
     return t.s;
 }
@@ -139,6 +147,7 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
         "\"records\": %d, \"levels\": %zu,\n",
         in, res.mesh.vertexCount(), res.mesh.triangleCount(), res.seq.baseTriangles, res.swpm.frames.size(),
         res.swpm.records, res.dlod.levels.size());
+    t.add("%s  \"note\": \"%s\",\n", in, JsonText(s.note).c_str());
     t.add("%s  \"seconds\": %.3f\n%s}", in, seconds, in);
     return t.s;
 }

@@ -6,6 +6,8 @@
 
 #include "tools/pipeline.h"
 
-std::string PrepFormatSummary(const PrepResult& res, const PrepOptions& opt, double seconds);
+std::string PrepFormatSummary(const PrepResult& res, const std::string& outDir, double seconds);
+// The "wrote" line (and the note, if any) of a model written to `outDir`.
+std::string PrepFormatWritten(const PrepResult& res, const std::string& outDir);
 // One JSON object (no trailing comma or line end).
 std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const char* indent);

@@ -408,17 +408,6 @@ int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyO
     int liveFaces = 0;
     for (auto f : m.faces())
         if (!m.status(f).deleted()) ++liveFaces;
-    if (collapses == 0 || seq.groups.empty()) {
-        int locked = 0;
-        for (char l : weld.locked) locked += l ? 1 : 0;
-        if (locked > 0)
-            PREP_FAIL(err,
-                      "the decimation cannot proceed: no edge of the %d-triangle mesh can be collapsed (%d of its %d "
-                      "vertices are locked where the surface is kept apart, as on a sheet whose two sides share "
-                      "their vertices)",
-                      nt, locked, weld.count);
-        PREP_FAIL(err, "the decimation cannot proceed: no edge of the %d-triangle mesh can be collapsed", nt);
-    }
     if (collapses != seq.groups.size())
         PREP_FAIL(err, "the decimater reported %zu collapses but %zu were recorded", collapses, seq.groups.size());
     seq.baseTriangles = liveFaces;

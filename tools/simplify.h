@@ -52,6 +52,8 @@ struct PrepSimplifyOptions {
     float frameLead = 0.035f;
 };
 
+// Leaves `seq` without groups (baseTriangles = startTriangles) when no edge can be
+// collapsed; fails only when the welded mesh cannot be simplified at all.
 int PrepSimplify(const PrepMesh& mesh, const PrepWeld& weld, const PrepSimplifyOptions& opt, PrepSequence& seq,
                  PrepError& err);
 

@@ -18,6 +18,6 @@ done
 . "$LOD_ROOT/scripts/xvfb.sh"
 lod_start_xvfb
 trap lod_stop_xvfb EXIT
-echo "swpm_demo, default camera, ${seconds} s, renderer: $(glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p' || true)"
+echo "swpm_demo, default camera, ${seconds} s, renderer: $("$build/tools/runner/lodglprobe" 2>/dev/null | sed -n 's/^GL_RENDERER=//p' || true)"
 cd "$models"
 "$run" "$seconds"

@@ -30,7 +30,7 @@ ratios() {
 }
 
 out=$(mktemp -d)
-echo "renderer: $(glxinfo -B 2>/dev/null | sed -n 's/^OpenGL renderer string: //p' || true), $repeats repeats of $seconds s"
+echo "renderer: $("$build/tools/runner/lodglprobe" 2>/dev/null | sed -n 's/^GL_RENDERER=//p' || true), $repeats repeats of $seconds s"
 for i in $(seq "$repeats"); do
     for row in "swpm|$build/models" "dlod|$build/models" "swpm|$build/models/full|full"; do
         IFS='|' read -r program folder full <<<"$row"

@@ -51,16 +51,10 @@ trap cleanup EXIT
 
 (cd "$work" && exec "$LOD_ROOT/build/programs/$program") >"$out/stdout.txt" 2>"$out/stderr.txt" &
 pid=$!
-window=""
-for _ in $(seq 1 300); do
-  window=$(xdotool search --pid "$pid" --name '^Timedemo: .* - FPS: ' 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window of $program"; exit 1; }
-
+# P is typed as the benchmark run types it: into the program's top-level window, found by
+# its process among all windows.
 press_play() {
-  xdotool windowfocus --sync "$window" key p
+  "$LOD_ROOT/build/tools/runner/lodrun" --press-play "$pid" || return 1
   plays=$((plays + 1))
 }
 
@@ -85,7 +79,7 @@ heap_kb() {
 plays=0
 idle=0
 last_results=-1
-press_play
+press_play || { echo "no window of $program"; exit 1; }
 echo "t_s rss_kb anon_kb heap_kb sys_kb results plays" | tee "$out/samples.txt"
 start=$(date +%s)
 end=$((start + minutes * 60))

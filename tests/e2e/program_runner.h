@@ -3,9 +3,7 @@
 // it to close the way a window manager does.
 #pragma once
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +14,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tools/runner/run_window.h"
 
 namespace e2e {
 
@@ -42,12 +42,7 @@ struct ChildReaper {
 // Other tests open and close windows on the same server while a test walks the window
 // tree, so a window can vanish between two requests: such errors are ignored instead of
 // ending the test process (Xlib's default).
-inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-inline Display* OpenTestDisplay() {
-    XSetErrorHandler(IgnoreXError);
-    return XOpenDisplay(nullptr);
-}
+inline Display* OpenTestDisplay() { return RunOpenDisplay(nullptr); }
 
 // The model files a program reads at start-up, by their prefix; none for another prefix.
 inline std::vector<std::string> ModelFileNames(const char* prefix) {
@@ -150,47 +145,17 @@ inline int WaitExit(Child& c, int timeoutMs) {
     }
 }
 
-inline std::string NameOf(Display* dpy, Window w) {
-    char* name = nullptr;
-    std::string s;
-    if (XFetchName(dpy, w, &name) && name) {
-        s = name;
-        XFree(name);
-    }
-    return s;
-}
+// The window lookups are the runner's own (tools/runner/run_window.h), so the tests find
+// a program's windows the way the benchmark run does.
+inline std::string NameOf(Display* dpy, Window w) { return RunWindowName(dpy, w); }
 
-// The process that created a window, from the _NET_WM_PID property the toolkit sets; 0
-// when the window has none.
-inline long PidOf(Display* dpy, Window w) {
-    const Atom property = XInternAtom(dpy, "_NET_WM_PID", True);
-    if (property == None) return 0;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(dpy, w, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
-        data != nullptr) {
-        if (type == XA_CARDINAL && format == 32 && items == 1) pid = *reinterpret_cast<long*>(data);
-        XFree(data);
-    }
-    return pid;
-}
+inline long PidOf(Display* dpy, Window w) { return RunWindowPid(dpy, w); }
 
 // The first window below `from` that process `pid` created and whose name starts with
 // `prefix`, or 0. Several programs may show the same title on one server at once (tests
 // run in parallel), so the process decides which window is whose.
 inline Window FindWindowOf(Display* dpy, Window from, long pid, const std::string& prefix) {
-    if (NameOf(dpy, from).rfind(prefix, 0) == 0 && PidOf(dpy, from) == pid) return from;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, from, &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(dpy, children[i], pid, prefix);
-    if (children) XFree(children);
-    return found;
+    return RunFindWindowOf(dpy, from, pid, prefix, false);
 }
 
 // Polls until a window of the child whose title starts with `prefix` exists; returns it.

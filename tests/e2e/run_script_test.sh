@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The benchmark run's command on bad input: each case ends with one clear line on standard
-# error and a non-zero status, and what was already written stays.
+# The benchmark run's command on bad input: each case ends with one clear "ERROR: " line on
+# standard error and a non-zero status, and what was already written stays. With stand-in
+# programs that crash: two runs at once get a folder each, and a failing summary tool fails
+# the run.
 #   run_script_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 src=$1 build=$2
@@ -33,36 +35,53 @@ cp "$models"/full/t72_*.txt "$tmp/nodemo/full/"
 printf '0000000 DATA 0 1.2\r\n0000100 RSET\r\n' >"$tmp/broken.txt"
 common=(--build "$build" --no-build --out "$tmp/runs")
 
-expect "model folder without the demo" '^run\.sh: no demo: .*/nodemo/demo\.txt does not exist' \
+# Bad options: refused with status 2 before anything is built or played.
+expect "a row named twice" '^ERROR: --only names the row swpm_demo twice$' bash "$run" "${common[@]}" --only swpm,swpm_demo
+expect "an unknown row" '^ERROR: --only takes swpm .*\(got "swpm-demo"\)$' bash "$run" "${common[@]}" --only swpm-demo
+expect "a curve of four" '^ERROR: --curve takes five numbers' bash "$run" "${common[@]}" --curve 1,0,1,1
+expect "a curve with NaN" '^ERROR: --curve: value 3 \("nan"\) is not a finite number$' \
+    bash "$run" "${common[@]}" --curve 1,0,nan,1,0
+expect "a stride of 0" '^ERROR: --stride takes a whole number' bash "$run" "${common[@]}" --stride 0
+expect "an unknown option" '^ERROR: unknown argument "--fast"' bash "$run" "${common[@]}" --fast
+[ ! -e "$tmp/runs" ] || { echo "FAILED: a refused option left a run folder"; fails=$((fails + 1)); }
+# With a build to do, the options are checked before it starts (no cmake cache is made).
+mkdir -p "$tmp/unbuilt/tools/runner"
+ln -s "$build/tools/runner/lodrun" "$tmp/unbuilt/tools/runner/lodrun"
+expect "a bad option before the build" '^ERROR: --only takes swpm' bash "$run" --build "$tmp/unbuilt" --only all
+[ ! -e "$tmp/unbuilt/CMakeCache.txt" ] || { echo "FAILED: the build started before the option was refused"; fails=$((fails + 1)); }
+
+expect "model folder without the demo" '^ERROR: no demo: .*/nodemo/demo\.txt does not exist' \
     bash "$run" "${common[@]}" --models "$tmp/nodemo"
-expect "broken demo" '^run\.sh: broken demo: .*broken\.txt: line 2: unknown command "RSET"' \
+expect "broken demo" '^ERROR: broken demo: .*broken\.txt: line 2: unknown command "RSET"' \
     bash "$run" "${common[@]}" --demo "$tmp/broken.txt"
-expect "model folder without the model" '^run\.sh: swpm_demo: the model folder .*/empty has no t72_vb\.txt' \
+expect "model folder without the model" '^ERROR: swpm_demo: the model folder .*/empty has no t72_vb\.txt' \
     bash "$run" "${common[@]}" --models "$tmp/empty" --demo "$models/demo.txt"
 
 # No X server: a display nobody serves, and no Xvfb that starts.
 free=59999
 while [ -e "/tmp/.X11-unix/X$free" ]; do free=$((free - 1)); done
-expect "display without a server" "^run\.sh: cannot open the display :$free\$" \
+expect "display without a server" "^ERROR: cannot open the display :$free\$" \
     env DISPLAY=":$free" bash "$run" "${common[@]}"
 mkdir -p "$tmp/bin"
 printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/Xvfb"
 chmod +x "$tmp/bin/Xvfb"
-expect "no Xvfb that starts" '^run\.sh: no X server: DISPLAY is not set and a private Xvfb did not start$' \
+expect "no Xvfb that starts" '^ERROR: no X server: DISPLAY is not set and a private Xvfb did not start$' \
     env -u DISPLAY PATH="$tmp/bin:$PATH" bash "$run" "${common[@]}"
 
 # A program that crashes: the other rows still run, the summary is written, and the last
 # line names the crash. A stand-in build folder holds the real tools and a crashing program.
 fake="$tmp/build"
-mkdir -p "$fake/tools/flight" "$fake/tools/summary" "$fake/programs"
+mkdir -p "$fake/tools/flight" "$fake/tools/summary" "$fake/tools/runner" "$fake/programs"
 ln -s "$build/tools/flight/lodflight" "$fake/tools/flight/lodflight"
 ln -s "$build/tools/summary/lodsummary" "$fake/tools/summary/lodsummary"
+ln -s "$build/tools/runner/lodrun" "$fake/tools/runner/lodrun"
+ln -s "$build/tools/runner/lodglprobe" "$fake/tools/runner/lodglprobe"
 ln -s "$models" "$fake/models"
 printf '#!/bin/sh\nkill -SEGV $$\n' >"$fake/programs/swpm_demo"
 printf '#!/bin/sh\necho "ERROR: unable to open VB"\nexit 1\n' >"$fake/programs/dlod_demo"
 chmod +x "$fake/programs/swpm_demo" "$fake/programs/dlod_demo"
 expect "programs that crash or fail" \
-    '^run\.sh: failed: swpm_demo crashed \(signal 11\).*; dlod_demo exited with status 1 .*ERROR: unable to open VB.*; full detail crashed' \
+    '^ERROR: failed: swpm_demo crashed \(signal 11\).*; dlod_demo exited with status 1 .*ERROR: unable to open VB.*; full detail crashed' \
     env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/runs"
 latest="$tmp/runs/latest"
 for f in results.csv summary.json swpm_demo/status.txt dlod_demo/report.txt full_detail/demo.txt; do
@@ -70,6 +89,39 @@ for f in results.csv summary.json swpm_demo/status.txt dlod_demo/report.txt full
 done
 grep -q '"status": "crashed (signal 11)' "$latest/summary.json" ||
     { echo "FAILED: summary.json does not say the program crashed"; fails=$((fails + 1)); }
+# The record of what ran heads summary.json.
+for key in gl_renderer processor cores commit options date models model_hash demo demo_hash mesh status; do
+    grep -q "^    \"$key\": \"" "$latest/summary.json" ||
+        { echo "FAILED: summary.json does not record $key"; fails=$((fails + 1)); }
+done
+
+# Two runs started together: each gets a folder of its own and a summary of its own.
+env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/twice" --only swpm >"$tmp/one.txt" 2>&1 &
+first=$!
+env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/twice" --only swpm >"$tmp/two.txt" 2>&1
+wait $first
+folders=$(find "$tmp/twice" -mindepth 1 -maxdepth 1 -type d | wc -l)
+summaries=$(find "$tmp/twice" -mindepth 2 -maxdepth 2 -name summary.json | wc -l)
+[ "$folders" = 2 ] && [ "$summaries" = 2 ] ||
+    { echo "FAILED: two runs at once made $folders folders with $summaries summaries"; fails=$((fails + 1)); }
+
+# A program that says "ERROR: " fails its row with that line, even when it ends well.
+mkdir -p "$tmp/says"
+cp -rs "$fake/." "$tmp/says/" 2>/dev/null || true
+rm -f "$tmp/says/programs/swpm_demo"
+printf '#!/bin/sh\necho "ERROR: cannot write results.txt"\nexit 0\n' >"$tmp/says/programs/swpm_demo"
+chmod +x "$tmp/says/programs/swpm_demo"
+expect "a program that prints an ERROR line" '^ERROR: failed: swpm_demo ended before showing its window: ERROR: cannot write results\.txt \(' \
+    env -u DISPLAY bash "$run" --build "$tmp/says" --no-build --out "$tmp/says-runs" --only swpm
+
+# A summary tool that fails fails the run, and says so.
+mkdir -p "$tmp/badsum/tools/summary"
+cp -rs "$fake/." "$tmp/badsum/" 2>/dev/null || true
+rm -f "$tmp/badsum/tools/summary/lodsummary"
+printf '#!/bin/sh\necho "lodsummary: cannot write results.csv" >&2\nexit 1\n' >"$tmp/badsum/tools/summary/lodsummary"
+chmod +x "$tmp/badsum/tools/summary/lodsummary"
+expect "a summary tool that fails" '; the summary \(lodsummary exited with status 1: lodsummary: cannot write results\.csv\)' \
+    env -u DISPLAY bash "$run" --build "$tmp/badsum" --no-build --out "$tmp/badsum-runs" --only swpm
 
 [ $fails -eq 0 ] && echo "all cases passed" || echo "$fails case(s) failed"
 [ $fails -eq 0 ]

@@ -72,6 +72,8 @@ else
         fail "the run did not say that the figure tools are missing from the build"
 fi
 [ "$(head -c 4 "$run/results.png" | tail -c 3)" = "PNG" ] || fail "results.png is not a PNG picture"
+# The record of what ran names the renderer the probe found on this display.
+grep -qE '^    "gl_renderer": "[^u(][^"]*",$' "$run/summary.json" || fail "summary.json: $(grep gl_renderer "$run/summary.json")"
 grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"
 
 if [ $fails -ne 0 ]; then

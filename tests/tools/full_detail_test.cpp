@@ -1,27 +1,24 @@
-// The "full detail" model: every window the program can pick shows the whole mesh, from the
-// same vertex file as the level-of-detail model, in a vertex-cache order as good as that
-// model's finest window, so a run on it measures exactly what the level of detail saves.
+// The "full detail" model: one preparation writes the level-of-detail model and the
+// full-detail model from the same repaired, fitted, welded mesh. Every window and level of
+// the full-detail model is the whole finest mesh, its vertex files are the level-of-detail
+// model's byte for byte, and its triangle order is as cache friendly as that model's
+// finest window, so a run on it measures exactly what the level of detail saves.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "lod/format/swpm_order.h"
-#include "tools/pipeline.h"
+#include "tests/tools/mesh_files.h"
 #include "tools/readback.h"
 
 namespace {
 
-using Tri = std::array<uint32_t, 3>;
+using namespace meshfiles;
 
 Tri Canon(Tri t) {
     std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
@@ -46,70 +43,101 @@ double Acmr(const PrepSwLoaded& sw, const PrepSwRecord& r) {
     return r.count ? misses / (r.count / 3.0) : 0;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-struct Dir {
-    std::string path;
-    Dir() {
-        char buf[] = "/tmp/full_detail_XXXXXX";
-        if (mkdtemp(buf)) path = buf;
+class FullDetail : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = TempDir("full"); }
+    void TearDown() override {
+        for (const std::string& d : made_) {
+            RemoveModelFiles(d);
+            rmdir(d.c_str());
+        }
+        for (const std::string& f : files_) std::remove(f.c_str());
+        rmdir(dir_.c_str());
     }
-    ~Dir() {
-        for (const char* n : {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"})
-            std::remove((path + "/" + n).c_str());
-        rmdir(path.c_str());
+    std::string file(const char* name) {
+        files_.push_back(dir_ + "/" + name);
+        return files_.back();
     }
+    std::string out(const char* name) {
+        made_.push_back(dir_ + "/" + name);
+        return made_.back();
+    }
+    // The full-detail files in `full` against the level-of-detail files in `lod`.
+    void ExpectWholeMeshOfTheSameVertices(const std::string& lod, const std::string& full) {
+        for (const char* vb : {"/t72_vb.txt", "/t72d_vb.txt"}) {
+            ASSERT_TRUE(Exists(full + vb)) << vb;
+            EXPECT_EQ(Slurp(full + vb), Slurp(lod + vb)) << vb;
+        }
+        // Read through the programs' own file reader, which refuses what the loader would.
+        PrepSwLoaded sw, lodSw;
+        PrepDlodLoaded dl;
+        PrepError err;
+        ASSERT_EQ(PrepReadSwpm(full, "t72_", sw, err), 0) << err.text;
+        ASSERT_EQ(PrepReadSwpm(lod, "t72_", lodSw, err), 0) << err.text;
+        ASSERT_EQ(PrepReadDlod(full, "t72d_", dl, err), 0) << err.text;
+        const std::multiset<Tri> whole = Window(lodSw, lodSw.records[0]);
+        ASSERT_GT(whole.size(), 100u);
+        ASSERT_GT(sw.records.size(), 2u);
+        for (const PrepSwRecord& r : sw.records) {
+            EXPECT_EQ(r.collapseFrom, -1) << "record " << r.index;
+            EXPECT_EQ(Window(sw, r), whole) << "record " << r.index;
+        }
+        ASSERT_EQ(dl.levels.size(), 1u);
+        std::multiset<Tri> level;
+        for (const Tri& t : dl.levels[0]) level.insert(Canon(t));
+        EXPECT_EQ(level, whole);
+        EXPECT_TRUE(dl.history.empty());
+        // Fair: the full-detail order is about as cache friendly as the finest window's.
+        const double full0 = Acmr(sw, sw.records[0]), lod0 = Acmr(lodSw, lodSw.records[0]);
+        EXPECT_LT(full0, lod0 * 1.05) << "full detail " << full0 << ", level-of-detail model " << lod0;
+    }
+    std::string dir_;
+    std::vector<std::string> files_, made_;
 };
 
-TEST(FullDetail, EveryWindowIsTheWholeMeshFromTheSameVertices) {
-    Dir lod, full;
-    ASSERT_FALSE(lod.path.empty());
-    ASSERT_FALSE(full.path.empty());
-    PrepOptions opt;
-    PrepResult res, fullRes;
-    PrepError err;
-    opt.outDir = lod.path;
-    ASSERT_EQ(PrepBuild(opt, res, err) || PrepWriteAll(opt, res, err), 0) << err.text;
-    opt.outDir = full.path;
-    ASSERT_EQ(PrepBuildFullDetail(opt, fullRes, err) || PrepWriteFullDetail(opt, fullRes, err), 0) << err.text;
-    struct stat st;
-    EXPECT_NE(stat((full.path + "/t72d_dlod.txt").c_str(), &st), 0) << "only the sliding-window files are written";
-    EXPECT_EQ(Slurp(full.path + "/t72_vb.txt"), Slurp(lod.path + "/t72_vb.txt"));
-
-    // Read through the programs' own file reader, which refuses what the loader would.
-    PrepSwLoaded sw, lodSw;
-    ASSERT_EQ(PrepReadSwpm(full.path, "t72_", sw, err), 0) << err.text;
-    ASSERT_EQ(PrepReadSwpm(lod.path, "t72_", lodSw, err), 0) << err.text;
-    const std::multiset<Tri> whole = Window(lodSw, lodSw.records[0]);
-    ASSERT_EQ(whole.size(), size_t(res.mesh.triangleCount()));
-    ASSERT_GT(sw.records.size(), 2u);
-    for (const PrepSwRecord& r : sw.records) {
-        EXPECT_EQ(r.collapseFrom, -1) << "record " << r.index;
-        EXPECT_EQ(Window(sw, r), whole) << "record " << r.index;
-    }
-    // Fair: the full-detail order is about as cache friendly as the finest window's.
-    const double full0 = Acmr(sw, sw.records[0]), lod0 = Acmr(lodSw, lodSw.records[0]);
-    EXPECT_LT(full0, lod0 * 1.05) << "full detail " << full0 << ", level-of-detail model " << lod0;
+TEST_F(FullDetail, TheDefaultTankBothWays) {
+    const std::string lod = out("lod"), full = out("full"), alone = out("alone");
+    RunResult r = RunLodprep("--out " + lod + " --full-out " + full, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote     " + full), std::string::npos) << r.out;
+    ExpectWholeMeshOfTheSameVertices(lod, full);
+    // --full-detail alone writes the same full-detail model
+    r = RunLodprep("--full-detail --out " + alone, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* n : {"/t72_vb.txt", "/t72_s.txt", "/t72_e.txt", "/t72d_vb.txt", "/t72d_dlod.txt"})
+        EXPECT_EQ(Slurp(alone + n), Slurp(full + n)) << n;
 }
 
-TEST(FullDetail, CommandLineWritesTheSetAndRefusesTheReport) {
-    Dir full;
-    ASSERT_FALSE(full.path.empty());
-    const std::string exe = LODPREP_EXE;
-    int status = std::system((exe + " --full-detail --out " + full.path).c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    PrepSwLoaded sw;
-    PrepError err;
-    EXPECT_EQ(PrepReadSwpm(full.path, "t72_", sw, err), 0) << err.text;
-    status = std::system((exe + " --full-detail --report --out " + full.path + " 2>/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+// Hard edges give the weld copies at one position; with more vertices than 16-bit indices
+// hold the mesh is fitted first, and the full-detail model draws that fitted finest mesh.
+TEST_F(FullDetail, SplitVerticesOverTheVertexLimit) {
+    const Mesh box = SplitBox(105);
+    ASSERT_GT(box.v.size(), 65535u);
+    const std::string mesh = file("split.ply"), lod = out("lod"), full = out("full"), alone = out("alone");
+    WritePly(mesh, box, true);
+    RunResult r = RunLodprep("--finest 3000 --out " + lod + " --full-out " + full + " " + mesh, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("fitted"), std::string::npos) << r.out;
+    ExpectWholeMeshOfTheSameVertices(lod, full);
+    ExpectModelFilesReplay(lod);
+    r = RunLodprep("--finest 3000 --full-detail --out " + alone + " " + mesh, dir_);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(alone + "/t72_vb.txt"), Slurp(lod + "/t72_vb.txt"));
+}
+
+TEST_F(FullDetail, FailuresNameTheFileAndWrongUseIsRefused) {
+    const std::string lod = out("lod"), blocker = file("blocker");
+    std::fclose(std::fopen(blocker.c_str(), "w"));
+    RunResult r = RunLodprep("--out " + lod + " --full-out " + blocker, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\"" + blocker + "\""), std::string::npos) << r.err;
+    const std::string missing = dir_ + "/missing.obj";
+    r = RunLodprep("--out " + lod + " --full-out " + out("full") + " " + missing, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(dir_ + "/full/t72_vb.txt"));
+    EXPECT_EQ(RunLodprep("--full-detail --report --out " + lod, dir_).status, 2);
+    EXPECT_EQ(RunLodprep("--full-detail --full-out " + lod + " --out " + lod, dir_).status, 2);
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST(BadInput, FailsWithAMessage) {
         {"missing.off", nullptr, "cannot open"},
         {"short.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n", "truncated"},
         {"garbage.obj", "this is not a mesh\n", "no triangles"},
-        {"one.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", "cannot proceed"},
+        {"missing_vertex.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 5\n", "vertex"},
     };
     for (const Case& c : cases) {
         PrepOptions opt;
@@ -415,7 +415,7 @@ TEST(BadInput, FailsWithAMessage) {
 TEST(CommandLine, HelpBadInputAndNoHalfWrittenSet) {
     const std::string dir = TempDir("cli");
     EXPECT_EQ(std::system((std::string(LODPREP_EXE) + " --help > /dev/null").c_str()), 0);
-    std::string quad = WriteText(dir, "quad.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n");
+    std::string quad = WriteText(dir, "quad.off", "OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 9\n");
     int rc = std::system((std::string(LODPREP_EXE) + " --out " + dir + " " + quad + " 2> " + dir + "/err.txt").c_str());
     EXPECT_NE(rc, 0);
     EXPECT_NE(Slurp(dir + "/err.txt").find("lodprep: "), std::string::npos);

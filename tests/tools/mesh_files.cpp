@@ -21,6 +21,7 @@ namespace meshfiles {
 void Mesh::add(const Mesh& m) {
     const uint32_t base = uint32_t(v.size());
     v.insert(v.end(), m.v.begin(), m.v.end());
+    n.insert(n.end(), m.n.begin(), m.n.end());
     for (auto face : m.f) {
         for (uint32_t& i : face) i += base;
         f.push_back(face);
@@ -128,6 +129,38 @@ Mesh Sphere(int rings, int segments, float radius) {
     return m;
 }
 
+Mesh SplitBox(int n, float bump) {
+    Mesh m;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            const uint32_t base = uint32_t(m.v.size());
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j) {
+                    P3 p, nr = {0, 0, 0};
+                    p[axis] = float(sign);
+                    p[(axis + 1) % 3] = -1.0f + 2.0f * float(i) / float(n);
+                    p[(axis + 2) % 3] = -1.0f + 2.0f * float(j) / float(n);
+                    if (i > 0 && i < n && j > 0 && j < n)
+                        p[axis] += float(sign) * bump * float((i * 7 + j * 3) % 5) / 4;
+                    nr[axis] = float(sign);
+                    m.v.push_back(p);
+                    m.n.push_back(nr);
+                }
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j) {
+                    const uint32_t a = base + uint32_t(i * (n + 1) + j), b = a + uint32_t(n + 1), c = b + 1, d = a + 1;
+                    if (sign > 0) {
+                        m.f.push_back({a, b, c});
+                        m.f.push_back({a, c, d});
+                    } else {
+                        m.f.push_back({a, c, b});
+                        m.f.push_back({a, d, c});
+                    }
+                }
+        }
+    return m;
+}
+
 void WriteOff(const std::string& path, const Mesh& m) {
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr) << path;
@@ -157,15 +190,21 @@ void WriteObj(const std::string& path, const Mesh& m) {
 void WritePly(const std::string& path, const Mesh& m, bool binary) {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    std::fprintf(f,
-                 "ply\nformat %s 1.0\nelement vertex %zu\nproperty float x\nproperty float y\nproperty float z\n"
-                 "element face %zu\nproperty list uchar int vertex_indices\nend_header\n",
-                 binary ? "binary_little_endian" : "ascii", m.v.size(), m.f.size());
-    for (const P3& p : m.v) {
-        if (binary)
+    const bool normals = !m.n.empty() && m.n.size() == m.v.size();
+    std::fprintf(f, "ply\nformat %s 1.0\nelement vertex %zu\nproperty float x\nproperty float y\nproperty float z\n%s",
+                 binary ? "binary_little_endian" : "ascii", m.v.size(),
+                 normals ? "property float nx\nproperty float ny\nproperty float nz\n" : "");
+    std::fprintf(f, "element face %zu\nproperty list uchar int vertex_indices\nend_header\n", m.f.size());
+    for (size_t v = 0; v < m.v.size(); ++v) {
+        const P3& p = m.v[v];
+        if (binary) {
             std::fwrite(p.data(), 4, 3, f);
-        else
-            std::fprintf(f, "%.9g %.9g %.9g\n", p[0], p[1], p[2]);
+            if (normals) std::fwrite(m.n[v].data(), 4, 3, f);
+        } else {
+            std::fprintf(f, "%.9g %.9g %.9g", p[0], p[1], p[2]);
+            if (normals) std::fprintf(f, " %.9g %.9g %.9g", m.n[v][0], m.n[v][1], m.n[v][2]);
+            std::fprintf(f, "\n");
+        }
     }
     for (const auto& face : m.f) {
         if (binary) {
@@ -302,6 +341,9 @@ struct ClosedParts {
 
 // Positions that two or more parts share at the finest level, per part: where the
 // surface was kept apart, each part keeps every such position (no gap opens there).
+// Parts that meet along a seam (an edge between positions that exactly two triangles
+// share, in opposite directions: a hard edge, whose sides have vertices of their own)
+// count as one part; a fin's edge (three triangles) keeps its parts apart.
 struct SharedPositions {
     std::set<std::pair<int, int>> pairs;  // (part root, position)
 
@@ -311,6 +353,15 @@ struct SharedPositions {
         for (const Tri& t : tris) {
             parent[root(parent, int(t[1]))] = root(parent, int(t[0]));
             parent[root(parent, int(t[2]))] = root(parent, int(t[0]));
+        }
+        std::map<std::pair<int, int>, std::vector<uint32_t>> sides;  // position edge -> first corners, directed
+        for (const Tri& t : tris)
+            for (int k = 0; k < 3; ++k) sides[{posId[t[k]], posId[t[(k + 1) % 3]]}].push_back(t[k]);
+        for (const auto& e : sides) {
+            if (e.first.first > e.first.second || e.second.size() != 1) continue;
+            const auto back = sides.find({e.first.second, e.first.first});
+            if (back == sides.end() || back->second.size() != 1) continue;
+            parent[root(parent, int(back->second[0]))] = root(parent, int(e.second[0]));
         }
         partOf.resize(size_t(vertexCount));
         for (int v = 0; v < vertexCount; ++v) partOf[v] = root(parent, v);

@@ -20,6 +20,7 @@ typedef std::array<uint32_t, 3> Tri;
 struct Mesh {
     std::vector<P3> v;
     std::vector<std::vector<uint32_t>> f;  // faces: three or more corners
+    std::vector<P3> n;                     // vertex normals (PLY only), none when empty
     void add(const Mesh& m);               // appends another mesh's vertices and faces
 };
 
@@ -34,6 +35,10 @@ Mesh Cone(int segments, float h, float radius);
 Mesh Grid(int n, float x0, float y0, float size);
 // Closed, gently rippled sphere with `rings` x `segments` quads (triangles at the poles).
 Mesh Sphere(int rings, int segments, float radius);
+// Box of six separately shaded sides of n x n quads (two triangles each), with vertex
+// normals: each side has vertices of its own, so every box edge and corner is a hard
+// edge whose positions the weld shares between copies.
+Mesh SplitBox(int n, float bump = 0.05f);
 
 void WriteOff(const std::string& path, const Mesh& m);
 void WriteObj(const std::string& path, const Mesh& m);

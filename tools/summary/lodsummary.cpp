@@ -12,7 +12,7 @@ namespace {
 
 void Usage(FILE* f) {
     std::fprintf(f,
-                 "usage: lodsummary [--out DIR] [--baseline LABEL] LABEL=FOLDER...\n"
+                 "usage: lodsummary [--out DIR] [--baseline LABEL] [--provenance FILE] LABEL=FOLDER...\n"
                  "Reads each FOLDER's results.txt (the program's results lines), report.txt (its\n"
                  "standard output with the closing profile report), status.txt (one line: how\n"
                  "the run of that program ended) and, when present, limit.txt and popping.txt\n"
@@ -21,8 +21,10 @@ void Usage(FILE* f) {
                  "\n"
                  "  --out DIR         where the two files go (default: current directory)\n"
                  "  --baseline LABEL  the row the speed-ups are taken over (default \"full detail\")\n"
+                 "  --provenance FILE what ran (\"key<TAB>value\" lines, written by the runner): put at the\n"
+                 "                    head of summary.json as \"run\" and printed before the table\n"
                  "\n"
-                 "Exit status: 0 done, 1 a file could not be written, 2 bad arguments, 3 a results\n"
+                 "Exit status: 0 done, 1 a file could not be written, 2 bad arguments or record, 3 a results\n"
                  "file could not be read (the files are written all the same).\n");
 }
 
@@ -76,10 +78,25 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
     return readable;
 }
 
+// The figures follow the flight's camera from its DATA lines; on a flight flown with keys
+// they sample one frame or one view, and say so instead of passing for figures of the flight.
+std::string FiguresNote(const SummaryProgram& p) {
+    for (const SummaryPopping& r : p.popping)
+        if (r.frames <= 1)
+            return "the popping figure sampled " + std::to_string(r.frames) +
+                   " frame(s) of this flight, so it says nothing about it (the figure tools follow a camera set "
+                   "by DATA lines; a flight flown with keys has none)";
+    bool allAlike = p.limit.size() >= 2;
+    for (const SummaryLimitPoint& l : p.limit) allAlike = allAlike && l.triangles == p.limit[0].triangles;
+    if (allAlike)
+        return "every point of the limit figure drew the same triangles, so it shows one view, not the flight";
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outDir = ".", baseline = "full detail";
+    std::string outDir = ".", baseline = "full detail", provenance;
     std::vector<SummaryProgram> programs;
     bool allReadable = true;
     for (int i = 1; i < argc; ++i) {
@@ -88,8 +105,8 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         }
-        if ((a == "--out" || a == "--baseline") && i + 1 < argc) {
-            (a == "--out" ? outDir : baseline) = argv[++i];
+        if ((a == "--out" || a == "--baseline" || a == "--provenance") && i + 1 < argc) {
+            (a == "--out" ? outDir : a == "--baseline" ? baseline : provenance) = argv[++i];
             continue;
         }
         const size_t eq = a.find('=');
@@ -106,16 +123,28 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return 2;
     }
+    SummaryRecord record;
+    std::string recordText;
+    SummaryError recordError;
+    if (!provenance.empty() &&
+        (!ReadWhole(provenance, recordText) || SummaryParseRecord(recordText, record, recordError) != 0)) {
+        std::fprintf(stderr, "lodsummary: cannot read the record of the run %s%s%s\n", provenance.c_str(),
+                     recordError.empty() ? "" : ": ", recordError.empty() ? "" : recordError.get());
+        return 2;
+    }
     const std::string csv = outDir + "/results.csv", json = outDir + "/summary.json";
-    if (!WriteWhole(csv, SummaryCsv(programs)) || !WriteWhole(json, SummaryJson(programs, baseline))) {
+    if (!WriteWhole(csv, SummaryCsv(programs)) || !WriteWhole(json, SummaryJson(programs, baseline, record))) {
         std::fprintf(stderr, "lodsummary: cannot write %s or %s\n", csv.c_str(), json.c_str());
         return 1;
     }
+    if (!record.empty()) std::printf("%s\n", SummaryRecordText(record).c_str());
     std::fputs(SummaryTable(programs, baseline).c_str(), stdout);
     for (const SummaryProgram& p : programs) {
         if (!p.resultsError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.resultsError.c_str());
         if (!p.figuresError.empty()) std::printf("%s: %s\n", p.name.c_str(), p.figuresError.c_str());
         if (p.droppedPartial) std::printf("%s: its last results line was cut short and is left out\n", p.name.c_str());
+        const std::string note = FiguresNote(p);
+        if (!note.empty()) std::printf("%s: %s\n", p.name.c_str(), note.c_str());
     }
     return allReadable ? 0 : 3;
 }

@@ -144,3 +144,23 @@ void SummaryCompute(SummaryProgram& program) {
     }
     program.figures = f;
 }
+
+int SummaryParseRecord(const std::string& text, SummaryRecord& record, SummaryError& error) {
+    record.clear();
+    size_t start = 0;
+    for (int number = 1; start < text.size(); ++number) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) {
+            error.set("line %d: not \"key<TAB>value\"", number);
+            return 1;
+        }
+        record.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return 0;
+}

@@ -20,12 +20,16 @@
 //    the remaining lines: seconds and frames summed, mean FPS = frames / seconds, mean MTPS
 //    weighted by interval length, median and 5th percentile of the per-line frame rates
 //    (linear between the two nearest ranks). With no line left, `hasFigures` is false.
+//  - SummaryParseRecord reads the record of what ran ("key<TAB>value" lines, as the runner
+//    writes them): a non-empty line without a tab, or with an empty key, fails with its
+//    line number.
 //  - Nothing here touches files; the caller reads and writes them. Allocation is by the
 //    standard containers, once per program.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error_text.h"
@@ -76,6 +80,10 @@ struct SummaryProgram {
 };
 
 using SummaryError = ErrorText<256>;
+// What ran, in the runner's order: model, demo, renderer, processor, commit, options, date...
+using SummaryRecord = std::vector<std::pair<std::string, std::string>>;
+
+int SummaryParseRecord(const std::string& text, SummaryRecord& record, SummaryError& error);
 
 int SummaryParseResults(const std::string& text, std::vector<SummaryLine>& lines, bool* droppedPartial,
                         SummaryError& error);

@@ -178,8 +178,17 @@ std::string SummaryCsv(const std::vector<SummaryProgram>& programs) {
     return out;
 }
 
-std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::string& baseline) {
-    std::string out = "{\n  \"programs\": [\n";
+std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::string& baseline,
+                        const SummaryRecord& record) {
+    std::string out = "{\n";
+    if (!record.empty()) {
+        out += "  \"run\": {\n";
+        for (size_t i = 0; i < record.size(); ++i)
+            Append(out, "    %s: %s%s\n", JsonString(record[i].first).c_str(), JsonString(record[i].second).c_str(),
+                   i + 1 < record.size() ? "," : "");
+        out += "  },\n";
+    }
+    out += "  \"programs\": [\n";
     for (size_t i = 0; i < programs.size(); ++i) {
         AppendProgramJson(out, programs[i]);
         out += i + 1 < programs.size() ? ",\n" : "\n";
@@ -190,6 +199,12 @@ std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::
         Append(out, "%s%s: %s", i ? ", " : "", JsonString(s[i].first).c_str(),
                JsonNumber(true, s[i].second, 3).c_str());
     out += "}\n}\n";
+    return out;
+}
+
+std::string SummaryRecordText(const SummaryRecord& record) {
+    std::string out;
+    for (const auto& kv : record) out += kv.first + ": " + kv.second + "\n";
     return out;
 }
 

@@ -6,6 +6,8 @@
 //  - Pure text building over computed SummaryProgram values; nothing is read or written.
 //  - SummarySpeedups: for every program other than the baseline, its mean FPS over the
 //    baseline's; a program without figures, or a baseline without figures, gets none.
+//  - With a record of what ran, summary.json opens with it as the object "run" (its keys
+//    in the record's order) and SummaryRecordText gives it as "key: value" lines.
 //  - Numbers that have no value (no figures, no report) are null in the JSON and "-" in the
 //    table.
 #pragma once
@@ -22,5 +24,7 @@ std::vector<SummarySpeedup> SummarySpeedups(const std::vector<SummaryProgram>& p
 
 // "program,second,triangles_per_second,fps" and one row per results line.
 std::string SummaryCsv(const std::vector<SummaryProgram>& programs);
-std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::string& baseline);
+std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::string& baseline,
+                        const SummaryRecord& record = {});
+std::string SummaryRecordText(const SummaryRecord& record);
 std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std::string& baseline);

@@ -1,0 +1,441 @@
+// lodrun: the benchmark run. Plays one flight, unattended, in the rows asked for, each in a
+// fresh folder of a new run folder, runs the limit and popping figures, and writes the
+// summary, the record of what ran and the plot. scripts/run.sh installs the packages,
+// builds, starts an X server when there is none and calls it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "tools/runner/run_child.h"
+#include "tools/runner/run_figures.h"
+#include "tools/runner/run_folder.h"
+#include "tools/runner/run_mesh.h"
+#include "tools/runner/run_options.h"
+#include "tools/runner/run_play.h"
+#include "tools/runner/run_plot.h"
+#include "tools/runner/run_provenance.h"
+#include "tools/runner/run_window.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int signo) { g_stop = signo; }
+
+void Usage(FILE* f) {
+    std::fputs(
+        "usage: lodrun [options]   (scripts/run.sh builds first and calls it)\n"
+        "  --models DIR        a model folder of your own (demo.txt, full/ inside)\n"
+        "  --mesh FILE         prepare FILE (OBJ, OFF, PLY, STL) as such a folder, build/models-NAME, and run it\n"
+        "  --demo FILE         play FILE instead of the model folder's demo.txt, e.g. a flight you recorded\n"
+        "  --accept-warnings   play a demo that the demo check warns about\n"
+        "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
+        "                      (full_detail), in that order or yours\n"
+        "  --curve A,B,G,E,O   play every row with this level-of-detail curve (LOD_CURVE)\n"
+        "  --open swpm|dlod    fly one program yourself in build/fly/ (R records)\n"
+        "  --out DIR           where the run folders go (default: BUILD/runs)\n"
+        "  --no-figures        leave out the renderer's limit and the popping figure\n"
+        "  --stride N          the popping figure on every Nth frame step (default 10)\n"
+        "  --build DIR         the build folder (default: the one this program is in)\n"
+        "  --source DIR        the source tree (the plot script; the commit of the record)\n"
+        "  --check-options     check the options and stop\n"
+        "lodrun --press-play PID: focus the top-level window of process PID (waiting up to 30 s for it)\n"
+        "  and type P, as a run does (for scripts that drive a program themselves)\n"
+        "Exit status: 0 every row and figure ok, 1 something failed (the last line says what),\n"
+        "2 bad options or input, 130 / 143 stopped by SIGINT / SIGTERM.\n",
+        f);
+}
+
+int Refuse(const std::string& text) {
+    std::fprintf(stderr, "ERROR: %s\n", text.c_str());
+    return 2;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string SelfBuildFolder() {
+    char exe[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "build";
+    std::string p(exe, static_cast<size_t>(n));
+    for (int i = 0; i < 3; ++i) p = p.substr(0, p.rfind('/'));  // BUILD/tools/runner/lodrun
+    return p;
+}
+
+std::string BaseName(const std::string& p) { return p.substr(p.rfind('/') + 1); }
+std::string DirName(const std::string& p) {
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+struct Demo {
+    unsigned long long endMs = 0;
+    std::vector<std::string> intros;
+    bool closes = false;
+};
+
+// "end_ms=N closes=0|1 intros=A,B" from lodflight; any other line it prints is a warning.
+int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& warnings) {
+    std::istringstream in(out);
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 7, "end_ms=") != 0) {
+            if (!line.empty()) warnings.push_back(line);
+            continue;
+        }
+        found = true;
+        demo.endMs = std::strtoull(line.c_str() + 7, nullptr, 10);
+        demo.closes = line.find(" closes=1") != std::string::npos;
+        const size_t at = line.find(" intros=");
+        std::string list = at == std::string::npos ? "" : line.substr(at + 8);
+        size_t start = 0;
+        while (start < list.size()) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            if (comma > start) demo.intros.push_back(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    return found ? 0 : 1;
+}
+
+struct Run {
+    RunOptions o;
+    std::string lodflight, lodsummary, lodprep, perf, probe;
+    RunInputs in;
+    Demo demo;
+    std::string runs, name, folder;
+    std::vector<std::string> failed;
+    std::vector<std::string> played;  // LABEL=FOLDER of every row that ran
+    std::vector<std::string> labels;
+    std::vector<bool> rowOk;
+};
+
+int CheckInputs(Run& r) {
+    const RunOptions& o = r.o;
+    if (!o.mesh.empty() && !RunIsReadable(o.mesh)) return Refuse("cannot read the mesh " + o.mesh);
+    if (!o.demo.empty() && !RunIsReadable(o.demo)) return Refuse("cannot read the demo " + o.demo);
+    if (!o.models.empty() && access(o.models.c_str(), X_OK) != 0) return Refuse("no model folder " + o.models);
+    return 0;
+}
+
+int CheckRows(Run& r) {
+    for (RunRowKind kind : r.o.rows) {
+        const RunRowInfo& row = RunRowOf(kind);
+        const std::string from = r.in.models + (*row.modelFolder ? std::string("/") + row.modelFolder : "");
+        for (const char* f : row.files)
+            if (!RunIsReadable(from + "/" + f))
+                return Refuse(std::string(row.label) + ": the model folder " + from + " has no " + f +
+                              " (see README: a mesh of your own)");
+        if (access((r.o.build + "/programs/" + row.program).c_str(), X_OK) != 0)
+            return Refuse(std::string(row.label) + ": the build folder " + r.o.build + " has no programs/" +
+                          row.program);
+    }
+    return 0;
+}
+
+int CheckDemo(Run& r) {
+    if (!RunIsReadable(r.in.demo))
+        return Refuse("no demo: " + r.in.demo + " does not exist (" + r.lodflight +
+                      " --out DIR writes the default flight)");
+    std::string out;
+    int code = 1;
+    RunError error;
+    RunChildSpec check{r.lodflight, {"--check", r.in.demo}, "", "", "", {}, false};
+    if (RunCapture(check, true, &g_stop, out, &code, error) != 0) return Refuse(error.get());
+    std::vector<std::string> warnings;
+    if (code != 0) {
+        std::string text = out.substr(0, out.find('\n'));
+        if (text.compare(0, 11, "lodflight: ") == 0) text = text.substr(11);
+        return Refuse("broken demo: " + text);
+    }
+    if (ParseCheck(out, r.demo, warnings) != 0) return Refuse("the demo check printed no end_ms= line: " + out);
+    for (const std::string& w : warnings) std::printf("demo check: %s\n", w.c_str());
+    if (!warnings.empty() && !r.o.acceptWarnings)
+        return Refuse("the demo check warns about " + r.in.demo + " (above); --accept-warnings plays it anyway");
+    if (!r.demo.closes)
+        std::printf(
+            "note: the demo does not close the program; each row plays a copy that does, after its last line\n");
+    for (const std::string& name : r.demo.intros) {
+        if (name.find('/') != std::string::npos) continue;  // a path of the demo's own is used as it stands
+        if (!RunIsReadable(DirName(r.in.demo) + "/" + name))
+            std::printf("note: no intro picture %s beside the demo; the programs show their notice instead\n",
+                        name.c_str());
+    }
+    return 0;
+}
+
+// The row's folder: the model files, the run's copy of the demo and its intro pictures.
+int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned long long* endMs, RunError& error) {
+    if (RunMakeDirs(out, error) != 0) return 1;
+    const std::string from = r.in.models + (*row.modelFolder ? std::string("/") + row.modelFolder : "");
+    for (const char* f : row.files)
+        if (RunCopyFile(from + "/" + f, out + "/" + f, error) != 0) return 1;
+    std::string said;
+    int code = 1;
+    RunChildSpec forRun{r.lodflight, {"--for-run", r.in.demo, out + "/demo.txt"}, "", "", "", {}, false};
+    if (RunCapture(forRun, true, &g_stop, said, &code, error) != 0) return 1;
+    Demo copy;
+    std::vector<std::string> ignored;
+    if (code != 0 || ParseCheck(said, copy, ignored) != 0) {
+        error.set("the run's copy of the demo: %s", said.c_str());
+        return 1;
+    }
+    *endMs = copy.endMs;
+    for (const std::string& name : r.demo.intros) {
+        const std::string picture = DirName(r.in.demo) + "/" + name;
+        if (name.find('/') == std::string::npos && RunIsReadable(picture) &&
+            RunCopyFile(picture, out + "/" + name, error) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+void PlayRows(Run& r, Display* dpy) {
+    for (RunRowKind kind : r.o.rows) {
+        if (g_stop) break;
+        const RunRowInfo& row = RunRowOf(kind);
+        const std::string out = r.folder + "/" + row.folder;
+        unsigned long long endMs = 0;
+        RunError error;
+        std::string status;
+        if (PrepareRow(r, row, out, &endMs, error) != 0) {
+            status = std::string("could not be prepared: ") + error.get();
+            std::ofstream(out + "/status.txt") << status << "\n";
+        } else {
+            std::printf("%s: playing %llu s in %s\n", row.label, (endMs + 999) / 1000, out.c_str());
+            std::fflush(stdout);
+            RunPlaySpec spec;
+            spec.label = row.label;
+            spec.program = r.o.build + "/programs/" + row.program;
+            spec.folder = out;
+            spec.endMs = endMs;
+            spec.marginS = RunMarginSeconds(endMs);
+            if (r.o.hasCurve) spec.env.emplace_back("LOD_CURVE", r.o.curveText);
+            spec.stop = &g_stop;
+            RunPlay(dpy, spec, status);
+        }
+        if (status != "ok") {
+            r.failed.push_back(std::string(row.label) + " " + status);
+            std::printf("  %s: %s\n", row.label, status.c_str());
+        }
+        r.played.push_back(std::string(row.label) + "=" + out);
+        r.labels.push_back(row.label);
+        r.rowOk.push_back(status == "ok");
+    }
+}
+
+void RunAllFigures(Run& r) {
+    std::vector<RunFigureJob> jobs;
+    for (size_t i = 0; i < r.labels.size(); ++i) {
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (!row.figureTool) continue;  // full detail: one level only, nothing to compare
+        if (!r.rowOk[i]) {
+            std::printf("note: %s did not play to its end, so no limit or popping figure for it\n", row.label);
+            continue;
+        }
+        std::string note;
+        std::vector<RunFigureJob> more =
+            RunFigureJobs(row.label, r.folder + "/" + row.folder, r.perf, row.figureTool, r.o.stride, note);
+        if (!note.empty()) std::printf("note: %s\n", note.c_str());
+        jobs.insert(jobs.end(), more.begin(), more.end());
+    }
+    if (jobs.empty()) return;
+    const int parallel = RunFigureParallel();
+    std::printf("The renderer's limit and the popping figures: %zu jobs, %d at a time\n", jobs.size(), parallel);
+    std::fflush(stdout);
+    bool interrupted = false;
+    RunFigures(jobs, parallel, &g_stop, r.failed, &interrupted);
+}
+
+void Summarize(Run& r, const RunRecord& record) {
+    RunError error;
+    if (RunWriteProvenance(r.folder + "/provenance.txt", record, error) != 0) r.failed.push_back(error.get());
+    std::vector<std::string> args = {"--out", r.folder, "--provenance", r.folder + "/provenance.txt"};
+    args.insert(args.end(), r.played.begin(), r.played.end());
+    RunChildSpec spec{r.lodsummary, args, "", r.folder + "/summary.txt", r.folder + "/summary.log", {}, false};
+    RunChild child;
+    if (RunChildStart(spec, child, error) != 0) {
+        r.failed.push_back(std::string("the summary: ") + error.get());
+        return;
+    }
+    RunChildWaitProgress(child, nullptr, "summary");
+    if (child.code != 0) {
+        std::string said = Slurp(r.folder + "/summary.log");
+        said = said.substr(0, said.find('\n'));
+        r.failed.push_back("the summary (lodsummary " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
+                           ")");
+    }
+}
+
+void DrawPlot(Run& r, const RunRecord& record) {
+    RunPlotSpec plot;
+    plot.script = r.o.source + "/scripts/runner/plot.gp";
+    plot.csv = r.folder + "/results.csv";
+    plot.out = r.folder + "/results.png";
+    plot.log = r.folder + "/plot.log";
+    std::string renderer = "unknown renderer";
+    for (const auto& kv : record)
+        if (kv.first == "gl_renderer") renderer = kv.second;
+    // The model by its mesh, else by its folder and the folder above it ("build/models").
+    const std::string model =
+        r.in.mesh.empty() ? BaseName(DirName(r.in.models)) + "/" + BaseName(r.in.models) : BaseName(r.in.mesh);
+    plot.title = "Run " + r.name + ": model " + model + ", flight " + BaseName(r.in.demo) + ", on " + renderer;
+    plot.labels = r.labels;
+    RunDemoTimeline(Slurp(r.in.demo), plot.timeline);
+    RunError error;
+    if (RunPlot(plot, error) != 0) {
+        if (std::strstr(error.get(), "no results lines")) {
+            std::ofstream(plot.log) << "No results lines, so no plot.\n";
+        } else {
+            r.failed.push_back(std::string("the plot: ") + error.get());
+        }
+    }
+}
+
+int Finish(Run& r, RunRecord& record) {
+    const bool interrupted = g_stop != 0;
+    const std::string status = interrupted ? "interrupted" : r.failed.empty() ? "ok" : "failed";
+    record.emplace_back("status", status);
+    std::ofstream(r.folder + "/status.txt") << status << "\n";
+    Summarize(r, record);
+    if (!interrupted) DrawPlot(r, record);
+    RunError error;
+    if (!interrupted && RunPointLatest(r.runs, r.name, error) != 0) r.failed.push_back(error.get());
+    std::printf("\nResults in %s%s:\n", r.folder.c_str(), interrupted ? "" : (" (" + r.runs + "/latest)").c_str());
+    std::printf(
+        "  results.csv, summary.json, results.png; each program's results.txt and report.txt in its folder\n\n");
+    std::fputs(Slurp(r.folder + "/summary.txt").c_str(), stdout);
+    std::fflush(stdout);
+    if (interrupted) {
+        std::fprintf(stderr, "ERROR: interrupted by %s (the run so far is in %s)\n",
+                     g_stop == SIGINT ? "SIGINT" : "SIGTERM", r.folder.c_str());
+        return 128 + g_stop;
+    }
+    if (r.failed.empty()) return 0;
+    std::string list;
+    for (const std::string& f : r.failed) list += (list.empty() ? "" : "; ") + f;
+    std::fprintf(stderr, "ERROR: failed: %s (results so far are in %s)\n", list.c_str(), r.folder.c_str());
+    return 1;
+}
+
+// Flying by hand: one program in BUILD/fly/, where R records demo.txt and P plays it.
+int Fly(Run& r) {
+    const RunRowInfo& row = RunRowOf(r.o.open == "swpm" ? RunRowKind::SWPM : RunRowKind::DLOD);
+    if (!std::getenv("DISPLAY")) return Refuse("--open needs a display to fly on (DISPLAY is not set)");
+    const std::string fly = r.o.build + "/fly";
+    RunError error;
+    if (RunMakeDirs(fly, error) != 0) return Refuse(error.get());
+    for (const char* f : row.files)
+        if (RunCopyFile(r.in.models + "/" + f, fly + "/" + f, error) != 0) return Refuse(error.get());
+    if (!RunIsReadable(fly + "/demo.txt") && RunCopyFile(r.in.demo, fly + "/demo.txt", error) != 0)
+        return Refuse(error.get());
+    if (RunIsReadable(r.in.models + "/intro.tga")) RunCopyFile(r.in.models + "/intro.tga", fly + "/intro.tga", error);
+    std::printf("Starting %s in %s. R starts and stops a recording to %s/demo.txt, P plays demo.txt.\n", row.program,
+                fly.c_str(), fly.c_str());
+    std::printf("Afterwards: bash scripts/run.sh --demo %s/demo.txt\n", fly.c_str());
+    std::fflush(stdout);
+    const std::string program = r.o.build + "/programs/" + row.program;
+    if (chdir(fly.c_str()) != 0) return Refuse("cannot enter " + fly);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    return Refuse("cannot start " + program + ": " + std::strerror(errno));
+}
+
+int Prepare(Run& r) {
+    RunOptions& o = r.o;
+    o.build = RunAbsolute(o.build.empty() ? SelfBuildFolder() : o.build);
+    o.source = RunAbsolute(o.source.empty() ? LOD_SOURCE_DIR : o.source);
+    r.lodflight = o.build + "/tools/flight/lodflight";
+    r.lodsummary = o.build + "/tools/summary/lodsummary";
+    r.lodprep = o.build + "/tools/lodprep";
+    if (access(r.lodprep.c_str(), X_OK) != 0 && access((o.build + "/tools/lodprep/lodprep").c_str(), X_OK) == 0)
+        r.lodprep = o.build + "/tools/lodprep/lodprep";
+    r.perf = o.build + "/bench/perf";
+    r.probe = o.build + "/tools/runner/lodglprobe";
+    for (const std::string& tool : {r.lodflight, r.lodsummary})
+        if (access(tool.c_str(), X_OK) != 0)
+            return Refuse("the build folder " + o.build + " has no " + BaseName(tool) + " (build it first)");
+    if (!o.mesh.empty()) {
+        r.in.mesh = RunAbsolute(o.mesh);
+        std::string name = BaseName(r.in.mesh);
+        name = name.substr(
+            0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
+        o.models = o.build + "/models-" + name;
+        RunMeshSpec mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop};
+        RunError error;
+        if (RunPrepareMesh(mesh, error) != 0) {
+            if (g_stop) return 128 + g_stop;
+            std::fprintf(stderr, "ERROR: could not prepare the mesh %s\n", error.get());
+            return 1;
+        }
+    }
+    r.in.models = RunAbsolute(o.models.empty() ? o.build + "/models" : o.models);
+    if (access(r.in.models.c_str(), X_OK) != 0) return Refuse("no model folder " + r.in.models);
+    r.in.demo = RunAbsolute(o.demo.empty() ? r.in.models + "/demo.txt" : o.demo);
+    r.in.glProbe = r.probe;
+    r.runs = RunAbsolute(o.out.empty() ? o.build + "/runs" : o.out);
+    return 0;
+}
+
+}  // namespace
+
+// For the soak and other scripts that drive a program themselves: P, typed as a run types it.
+int PressPlayOf(const char* pidText) {
+    char* end = nullptr;
+    const long pid = std::strtol(pidText, &end, 10);
+    if (*end || pid <= 0) return Refuse(std::string("--press-play takes a process id (got \"") + pidText + "\")");
+    Display* dpy = RunOpenDisplay();
+    if (!dpy) return Refuse("cannot open the display");
+    const int failed = RunPressPlay(dpy, pid, 30000);
+    XCloseDisplay(dpy);
+    if (failed) std::fprintf(stderr, "ERROR: no window of process %ld to type P into\n", pid);
+    return failed;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--press-play") == 0) return PressPlayOf(argv[2]);
+    Run r;
+    RunError error;
+    if (RunParseOptions(std::vector<std::string>(argv + 1, argv + argc), r.o, error) != 0) return Refuse(error.get());
+    if (r.o.help) {
+        Usage(stdout);
+        return 0;
+    }
+    if (int refused = CheckInputs(r)) return refused;
+    if (r.o.checkOnly) return 0;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    if (int failed = Prepare(r)) return failed;
+    if (!r.o.open.empty()) return Fly(r);
+    if (int refused = CheckRows(r)) return refused;
+    if (int refused = CheckDemo(r)) return refused;
+    const char* display = std::getenv("DISPLAY");
+    const std::unique_ptr<Display, int (*)(Display*)> dpy(display ? RunOpenDisplay() : nullptr, XCloseDisplay);
+    if (!dpy) return Refuse(display ? std::string("cannot open the display ") + display : "DISPLAY is not set");
+    if (RunMakeFolder(r.runs, RunUtcStamp(), r.name, error) != 0) return Refuse(error.get());
+    r.folder = r.runs + "/" + r.name;
+    RunRecord record;
+    if (RunProvenance(r.o, r.in, record, error) != 0) return Refuse(error.get());
+    std::printf("Run %s: %s on %s\n%s", r.name.c_str(), r.in.demo.c_str(), r.in.models.c_str(),
+                RunProvenanceHeader(record).c_str());
+    std::fflush(stdout);
+    PlayRows(r, dpy.get());
+    if (r.o.figures && !g_stop) RunAllFigures(r);
+    return Finish(r, record);
+}

@@ -1,0 +1,83 @@
+#include "tools/runner/run_mesh.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
+
+std::string LastLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) last = line;
+    }
+    return last;
+}
+
+// Runs one step of the preparation with its output in `log`; the error text on failure.
+int Step(const RunMeshSpec& spec, const std::string& tool, const std::vector<std::string>& args, const std::string& log,
+         const std::string& what, RunError& error) {
+    RunChildSpec child{tool, args, "", log, log, {}, true};
+    RunChild c;
+    if (RunChildStart(child, c, error) != 0) return 1;
+    RunChildWaitProgress(c, spec.stop, what);
+    if (spec.stop && *spec.stop) {
+        error.set("interrupted while %s", what.c_str());
+        return 1;
+    }
+    if (c.code != 0) {
+        const std::string last = LastLine(log);
+        error.set("%s: %s %s%s%s", spec.mesh.c_str(), tool.c_str(), RunExitText(c.code).c_str(),
+                  last.empty() ? "" : ": ", last.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunRemoveTree(const std::string& path) {
+    return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 || errno == ENOENT ? 0 : 1;
+}
+
+int RunPrepareMesh(const RunMeshSpec& spec, RunError& error) {
+    const std::string fresh = spec.models + ".part-" + std::to_string(getpid());
+    const std::string old = spec.models + ".old-" + std::to_string(getpid());
+    RunRemoveTree(fresh);
+    if (mkdir(fresh.c_str(), 0755) != 0 || mkdir((fresh + "/full").c_str(), 0755) != 0) {
+        error.set("cannot make the folder %s: %s", fresh.c_str(), std::strerror(errno));
+        RunRemoveTree(fresh);
+        return 1;
+    }
+    const std::string log = spec.models + ".prep-" + std::to_string(getpid()) + ".log";
+    std::printf("Preparing %s in %s\n", spec.mesh.c_str(), spec.models.c_str());
+    std::fflush(stdout);
+    int failed = Step(spec, spec.lodprep, {"--out", fresh, "--full-out", fresh + "/full", spec.mesh}, log,
+                      "preparing " + spec.mesh, error);
+    if (!failed) failed = Step(spec, spec.lodflight, {"--out", fresh}, log, "writing the flight", error);
+    std::remove(log.c_str());
+    if (failed) {
+        RunRemoveTree(fresh);
+        return 1;
+    }
+    struct stat st;
+    const bool hadOld = lstat(spec.models.c_str(), &st) == 0;
+    if ((hadOld && rename(spec.models.c_str(), old.c_str()) != 0) || rename(fresh.c_str(), spec.models.c_str()) != 0) {
+        error.set("cannot put the prepared model in place as %s: %s", spec.models.c_str(), std::strerror(errno));
+        if (hadOld) rename(old.c_str(), spec.models.c_str());
+        RunRemoveTree(fresh);
+        return 1;
+    }
+    if (hadOld) RunRemoveTree(old);
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "tools/runner/run_play.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tools/runner/run_child.h"
+#include "tools/runner/run_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string ReadText(const std::string& path, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(limit, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(limit));
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
+long FileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// What the program itself said went wrong: an "ERROR: " line on either stream, else the
+// first line it printed.
+std::string SaidText(const std::string& folder, bool firstLineToo) {
+    for (const char* name : {"report.txt", "stderr.txt"}) {
+        const std::string line = RunFirstErrorLine(ReadText(folder + "/" + name, 1 << 20));
+        if (!line.empty()) return line;
+    }
+    if (!firstLineToo) return "";
+    std::string first = ReadText(folder + "/report.txt", 300);
+    first = first.substr(0, first.find('\n'));
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    return first;
+}
+
+// Typed as a user types it: the focus on the top-level window (the toolkit hands the keys
+// to the render area), then P.
+bool PressPlay(Display* dpy, Window w) {
+    XRaiseWindow(dpy, w);
+    XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
+    XSync(dpy, False);
+    usleep(200000);
+    RunChildSpec key{"/usr/bin/xdotool", {"key", "p"}, "", "/dev/null", "/dev/null", {}, false};
+    std::string out;
+    int code = 1;
+    RunError error;
+    if (access(key.program.c_str(), X_OK) != 0) key.program = "xdotool";
+    return RunCapture(key, true, nullptr, out, &code, error) == 0 && code == 0;
+}
+
+void Progress(const std::string& label, int played, int total, int* lastLine) {
+    if (isatty(1)) {
+        std::printf("\r  %s: %3d s of %d s played ", label.c_str(), played, total);
+    } else if (played / 10 != *lastLine / 10 || *lastLine < 0) {
+        std::printf("  %s: %d s of %d s played\n", label.c_str(), played, total);
+        *lastLine = played;
+    }
+    std::fflush(stdout);
+}
+
+int WaitForWindow(Display* dpy, RunChild& child, const RunPlaySpec& spec, Window* win) {
+    const Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < 30) {
+        if (spec.stop && *spec.stop) return 1;
+        if (RunChildPoll(child)) return 1;
+        *win = RunFindWindowOf(dpy, DefaultRootWindow(dpy), child.pid, "", true);
+        if (*win) return 0;
+        usleep(100000);
+    }
+    return 1;
+}
+
+// Watches the playback until the program ends or must be stopped; "" while all is well.
+std::string WatchPlayback(RunChild& child, const RunPlaySpec& spec) {
+    const int total = static_cast<int>((spec.endMs + 999) / 1000);
+    const std::string results = spec.folder + "/results.txt";
+    const Clock::time_point start = Clock::now();
+    int lastLine = -1;
+    std::string status;
+    while (!RunChildPoll(child)) {
+        const int played = static_cast<int>(SecondsSince(start));
+        Progress(spec.label, played, total, &lastLine);
+        if (spec.stop && *spec.stop) {
+            status = "interrupted";
+        } else if (FileSize(results) < 0 && played >= 45) {
+            status =
+                "playback did not start: no results.txt " + std::to_string(played) + " s after the Play key (stopped)";
+        } else if (played > total + spec.marginS) {
+            status = "did not end: stopped " + std::to_string(spec.marginS) + " s after its demo should have (" +
+                     std::to_string(total) + " s)";
+        }
+        if (!status.empty()) break;
+        usleep(100000);
+    }
+    if (isatty(1)) std::printf("\n");
+    return status;
+}
+
+}  // namespace
+
+int RunPressPlay(Display* dpy, long pid, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (const Window w = RunFindWindowOf(dpy, DefaultRootWindow(dpy), pid, "", true))
+            return PressPlay(dpy, w) ? 0 : 1;
+        usleep(100000);
+    }
+    return 1;
+}
+
+std::string RunFirstErrorLine(const std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, 7, "ERROR: ") == 0) {
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return line;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+int RunMarginSeconds(unsigned long long endMs) {
+    const char* given = std::getenv("LOD_RUN_MARGIN");
+    if (given && *given) {
+        char* end = nullptr;
+        const long v = std::strtol(given, &end, 10);
+        if (!*end && v >= 0 && v < 100000) return static_cast<int>(v);
+    }
+    const int half = static_cast<int>((endMs + 999) / 1000 / 2);
+    return half > 30 ? half : 30;
+}
+
+int RunPlay(Display* dpy, const RunPlaySpec& spec, std::string& status) {
+    RunChildSpec program{spec.program, {},  spec.folder, spec.folder + "/report.txt", spec.folder + "/stderr.txt",
+                         spec.env,     true};
+    RunChild child;
+    RunError error;
+    status.clear();
+    if (RunChildStart(program, child, error) != 0) {
+        status = std::string("could not start: ") + error.get();
+    } else {
+        Window win = 0;
+        if (WaitForWindow(dpy, child, spec, &win) != 0) {
+            if (spec.stop && *spec.stop) {
+                status = "interrupted";
+            } else if (child.pid > 0) {
+                status = "showed no window within 30 s (stopped)";
+            } else {
+                const std::string said = SaidText(spec.folder, true);
+                const std::string ended = child.code == 0 ? "ended" : RunExitText(child.code);
+                status = ended + " before showing its window" + (said.empty() ? "" : ": " + said);
+            }
+        } else if (!PressPlay(dpy, win)) {
+            status = "the Play key could not be typed (xdotool failed; stopped)";
+        } else {
+            status = WatchPlayback(child, spec);
+        }
+        RunChildStop(child, 3000);
+        if (status.empty()) {
+            status = RunExitText(child.code);
+            const std::string said = SaidText(spec.folder, false);
+            if (!said.empty()) {
+                status = status == "ok" ? said : status + ": " + said;
+            } else if (status == "ok" && FileSize(spec.folder + "/results.txt") <= 0) {
+                status = "ended without writing results (did the playback start?)";
+            }
+        }
+    }
+    std::ofstream(spec.folder + "/status.txt") << status << "\n";
+    return status == "ok" ? 0 : 1;
+}
