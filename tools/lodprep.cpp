@@ -48,6 +48,11 @@ static void Usage(FILE* f) {
                  "  -h, --help      this text\n");
 }
 
+static void PrintWarnings(const PrepResult& res) {
+    for (const std::string& w : res.summary.read.warnings)
+        std::fprintf(stderr, "lodprep: \"%s\": warning: %s\n", res.summary.source.c_str(), w.c_str());
+}
+
 static bool ParseInt(const char* s, int& v) {
     char* end = nullptr;
     long x = std::strtol(s, &end, 10);
@@ -153,6 +158,7 @@ static int Run(int argc, char** argv) {
             std::fprintf(stderr, "lodprep: %s\n", err.text);
             return 1;
         }
+        PrintWarnings(res);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fputs(PrepFormatSummary(res, opt.outDir, seconds).c_str(), stdout);
         return 0;
@@ -161,6 +167,7 @@ static int Run(int argc, char** argv) {
         std::fprintf(stderr, "lodprep: %s\n", err.text);
         return 1;
     }
+    PrintWarnings(res);
     PrepResult full;
     if (!fullOut.empty()) {
         full = PrepFullDetailOf(res);

@@ -1,6 +1,9 @@
 #include "tools/mesh_check.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -47,6 +50,7 @@ int PlyTypeSize(const std::string& t) {
 int CheckOff(const std::string& head, PrepMeshFacts& f, PrepError& err) {
     const size_t eol = head.find('\n');
     if (eol == std::string::npos) PREP_FAIL(err, "the OFF header has no line end");
+    const size_t next = eol + 1;
     const std::string first = head.substr(0, eol);
     if (first.find("OFF") == std::string::npos) PREP_FAIL(err, "not an OFF file (no \"OFF\" on its first line)");
     const size_t off = first.find("OFF");
@@ -55,21 +59,22 @@ int CheckOff(const std::string& head, PrepMeshFacts& f, PrepError& err) {
     f.binary = first.find("BINARY") != std::string::npos;
     uint64_t nv = 0, nf = 0;
     if (f.binary) {
-        if (head.size() < eol + 1 + 12) PREP_FAIL(err, "truncated: the file ends inside its header");
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(head.data()) + eol + 1;
+        if (head.size() < next + 12) PREP_FAIL(err, "truncated: the file ends inside its header");
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(head.data()) + next;
         nv = ReadLe32(b);
         nf = ReadLe32(b + 4);
-        f.bodyStart = (long long)(eol + 1);
+        f.bodyStart = (long long)(next);
     } else {
-        const char* p = head.data() + eol + 1;
+        const char* p = head.data() + next;
         const char* end = head.data() + head.size();
         if (!ParseCount(p, end, nv) || !ParseCount(p, end, nf))
             PREP_FAIL(err, "the OFF header does not give the vertex and face counts as numbers");
-        f.bodyStart = (long long)(eol + 1);
+        f.bodyStart = (long long)(next);
     }
     f.vertices = nv;
     f.faces = nf;
     f.counted = true;
+    if (nf == 0) PREP_FAIL(err, "the file holds no triangles (its header announces no faces)");
     // at least "0 0 0\n" per vertex and "0\n" per face in text, 12 and 4 bytes in binary
     const long double need = f.binary ? 12.0L * nv + 4.0L * nf : 6.0L * nv + 2.0L * nf;
     if (need > (long double)(f.size - f.bodyStart))
@@ -90,7 +95,7 @@ int CheckPly(const std::string& head, PrepMeshFacts& f, PrepError& err) {
     f.bodyStart = (long long)(bodyLine + 1);
     bool format = false;
     size_t p = head.find('\n') + 1;
-    while (p < endHeader) {
+    for (int lineIndex = 1; p < endHeader; ++lineIndex) {
         size_t q = head.find('\n', p);
         std::string line = head.substr(p, q - p);
         p = q + 1;
@@ -111,6 +116,7 @@ int CheckPly(const std::string& head, PrepMeshFacts& f, PrepError& err) {
                 PREP_FAIL(err, "the PLY header's format line is not one this reader knows: \"%s\"", line.c_str());
             format = true;
             f.binary = w[1] != "ascii";
+            f.bigEndian = w[1] == "binary_big_endian";
         } else if (w[0] == "element") {
             PrepPlyElement e;
             if (w.size() != 3)
@@ -128,16 +134,25 @@ int CheckPly(const std::string& head, PrepMeshFacts& f, PrepError& err) {
                 PREP_FAIL(err, "PLY header line \"%s\" is not a property's type and name", line.c_str());
             pr.countSize = pr.list ? PlyTypeSize(w[2]) : 0;
             pr.size = PlyTypeSize(w[pr.list ? 3 : 1]);
+            pr.name = w.back();
+            const std::string& type = w[pr.list ? 3 : 1];
+            pr.real = type == "float" || type == "float32" || type == "double" || type == "float64";
             if (pr.size == 0 || (pr.list && pr.countSize == 0))
                 PREP_FAIL(err, "PLY property \"%s\" has a type this reader does not know", line.c_str());
             pr.corners =
                 pr.list && f.elements.back().name == "face" && (w[4] == "vertex_indices" || w[4] == "vertex_index");
             f.elements.back().properties.push_back(pr);
         } else {
-            PREP_FAIL(err, "the PLY header has a line this reader does not know: \"%s\"", line.c_str());
+            // an exporter's note without the "comment" keyword, as readers in wide use take it
+            f.unknownLines.push_back(lineIndex);
+            f.warnings.push_back("PLY header line " + std::to_string(lineIndex + 1) + " \"" + line +
+                                 "\" has no keyword; read as a comment");
         }
     }
     if (!format) PREP_FAIL(err, "the PLY header has no format line");
+    bool faces = false;
+    for (const PrepPlyElement& e : f.elements) faces = faces || (e.name == "face" && e.count > 0);
+    if (!faces) PREP_FAIL(err, "the file holds no triangles (its header announces no faces)");
     long double need = 0;
     for (const PrepPlyElement& e : f.elements) {
         long double per = 0;
@@ -276,5 +291,42 @@ int PrepCheckMeshBody(const char* path, const PrepMeshFacts& f, uint64_t vertice
     if ((long double)words < need)
         PREP_FAIL(err, "truncated: its vertices and faces need %.0Lf numbers after the header, the file holds %llu",
                   need, (unsigned long long)words);
+    return 0;
+}
+
+int PrepCopyWithCommentLines(const char* path, const PrepMeshFacts& f, std::string& copy, PrepError& err) {
+    copy.clear();
+    ScopedFile in(OpenRegularFile(path, "rb"));
+    if (!in) PREP_FAIL(err, "cannot open: %s", std::strerror(errno));
+    char name[] = "/tmp/lodprep_XXXXXX.ply";
+    const int fd = mkstemps(name, 4);
+    if (fd < 0) PREP_FAIL(err, "cannot make a temporary copy of the file: %s", std::strerror(errno));
+    ScopedFile out(fdopen(fd, "wb"));
+    if (!out) {
+        close(fd);
+        std::remove(name);
+        PREP_FAIL(err, "cannot make a temporary copy of the file: %s", std::strerror(errno));
+    }
+    copy = name;
+    std::string head(size_t(f.bodyStart), '\0');
+    bool ok = std::fread(&head[0], 1, head.size(), in.file) == head.size();
+    std::string fixed;
+    size_t p = 0;
+    for (int line = 0; ok && p < head.size(); ++line) {
+        const size_t q = std::min(head.find('\n', p), head.size() - 1);
+        if (std::find(f.unknownLines.begin(), f.unknownLines.end(), line) != f.unknownLines.end()) fixed += "comment ";
+        fixed.append(head, p, q + 1 - p);
+        p = q + 1;
+    }
+    ok = ok && std::fwrite(fixed.data(), 1, fixed.size(), out.file) == fixed.size();
+    char buf[65536];
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof(buf), in.file)) > 0) ok = std::fwrite(buf, 1, n, out.file) == n;
+    ok = ok && !std::ferror(in.file) && std::fflush(out.file) == 0;
+    if (!ok) {
+        std::remove(name);
+        copy.clear();
+        PREP_FAIL(err, "cannot make a temporary copy of the file: %s", std::strerror(errno));
+    }
     return 0;
 }

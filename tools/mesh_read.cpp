@@ -1,9 +1,12 @@
 #include "tools/mesh_read.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "tools/mesh_check.h"
 #include "tools/mesh_openmesh.h"
+#include "tools/mesh_values.h"
 
 namespace {
 
@@ -123,7 +126,8 @@ int TakeVertices(const PrepRawMesh& raw, PrepMesh& mesh, PrepError& err) {
     return 0;
 }
 
-int TakeFaces(const PrepRawMesh& raw, PrepMesh& mesh, PrepReadStats& stats, PrepError& err) {
+// `firstNumber`: how the file numbers its vertices (1 for OBJ), for the messages.
+int TakeFaces(const PrepRawMesh& raw, PrepMesh& mesh, int firstNumber, PrepReadStats& stats, PrepError& err) {
     const int nv = mesh.vertexCount();
     std::vector<uint32_t> poly;
     size_t next = 0;
@@ -132,7 +136,8 @@ int TakeFaces(const PrepRawMesh& raw, PrepMesh& mesh, PrepReadStats& stats, Prep
         for (uint32_t k = 0; k < raw.corners[f]; ++k) {
             const int v = raw.vertexOf[next++];
             if (v < 0 || v >= nv)
-                PREP_FAIL(err, "face %zu names vertex %d, which the file does not have (it has %d)", f, v, nv);
+                PREP_FAIL(err, "face %zu names vertex %lld, which the file does not have (it has %d)", f + 1,
+                          (long long)v + firstNumber, nv);
             if (poly.empty() || poly.back() != uint32_t(v)) poly.push_back(uint32_t(v));
         }
         while (poly.size() > 1 && poly.back() == poly.front()) poly.pop_back();
@@ -162,8 +167,19 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     PrepMeshFacts facts;
     if (PrepCheckMeshHeader(path, facts, err)) return 1;
     stats.format = facts.formatName;
+    stats.warnings = facts.warnings;
+    if (PrepCheckMeshValues(path, facts, err)) return 1;
+    // header lines the reader would misread go to it as comments, in a copy of the file
+    std::string copy;
+    if (!facts.unknownLines.empty() && PrepCopyWithCommentLines(path, facts, copy, err)) return 1;
+    struct RemoveCopy {
+        const std::string& path;
+        ~RemoveCopy() {
+            if (!path.empty()) std::remove(path.c_str());
+        }
+    } removeCopy{copy};
     PrepRawMesh raw;
-    if (PrepReadRaw(path, raw, err)) {
+    if (PrepReadRaw(copy.empty() ? path : copy.c_str(), raw, err)) {
         // a reader that gives up at an early end says less than the check does (a reader that
         // crashed or was stopped read nothing the check could go by)
         PrepError early;
@@ -175,7 +191,8 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     stats.vertices = long(raw.vertexCount());
     stats.faces = long(raw.corners.size());
     stats.normals = raw.normals;
-    if (TakeVertices(raw, mesh, err) || TakeFaces(raw, mesh, stats, err)) return 1;
+    if (TakeVertices(raw, mesh, err) || TakeFaces(raw, mesh, facts.format == PREP_MESH_OBJ ? 1 : 0, stats, err))
+        return 1;
     if (mesh.tris.empty()) PREP_FAIL(err, "the file holds no triangles");
     return 0;
 }

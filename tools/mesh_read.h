@@ -12,24 +12,29 @@
 //  - Fails (1, the cause in `err`, without the file name) for an unknown format, a file
 //    that cannot be opened, counts the file cannot hold, a file that ends early, a face
 //    naming a vertex the file does not have, a non-finite coordinate, a file the reader
-//    refuses, memory running out while reading, and a file without a triangle. Any
+//    refuses, memory running out while reading, and a file without a triangle; a
+//    missing, unparsable or non-finite coordinate and, in OBJ, a face number the file
+//    has no vertex for fail naming the line or vertex (tools/mesh_values.h). Any
 //    exception from the reader is caught here.
 //  - Allocates the mesh and the reader's own copy of the vertices while reading.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tools/prep_mesh.h"
 
 struct PrepReadStats {
     const char* format = "";
-    long vertices = 0, faces = 0;  // as the file holds them
-    long polygons = 0;             // faces with four or more corners
-    long polygonTriangles = 0;     // triangles made from them
-    long earClipped = 0;           // polygons that were not convex
-    long fanFallback = 0;          // of those, polygons without an ear (cut as a fan all the same)
-    long smallFaces = 0;           // faces with fewer than three different corners
-    bool normals = false;          // vertex normals from the file
+    long vertices = 0, faces = 0;       // as the file holds them
+    long polygons = 0;                  // faces with four or more corners
+    long polygonTriangles = 0;          // triangles made from them
+    long earClipped = 0;                // polygons that were not convex
+    long fanFallback = 0;               // of those, polygons without an ear (cut as a fan all the same)
+    long smallFaces = 0;                // faces with fewer than three different corners
+    bool normals = false;               // vertex normals from the file
+    std::vector<std::string> warnings;  // what was read otherwise than it stands (tools/mesh_check.h)
 };
 
 int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, PrepError& err);

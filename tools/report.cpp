@@ -262,7 +262,8 @@ int PrepMeasure(const PrepOptions& opt, const PrepResult& res, PrepReport& rep, 
         ref.resize(n);
         f.refTriangles = int(n / 3);
         std::vector<uint32_t> refT(ref.begin(), ref.end()), origW(welded.begin(), welded.end());
-        PrepSurfaceError(res.weld.pos, origW, res.weld.pos, refT, samples, f.refHausdorff, f.refRms);
+        // the reference left nothing of a mesh this small: no surface to measure
+        if (n > 0) PrepSurfaceError(res.weld.pos, origW, res.weld.pos, refT, samples, f.refHausdorff, f.refRms);
         rep.error.push_back(f);
     }
     return 0;
@@ -289,9 +290,14 @@ std::string PrepFormatText(const PrepReport& r) {
     line("geometric error vs the original surface (m; diagonal %.3f m; %s)\n", r.diagonal,
          "area samples on both surfaces, nearest point on the other");
     line("  %%    ours: tris  Hausdorff  RMS       meshoptimizer: tris  Hausdorff  RMS\n");
-    for (const auto& e : r.error)
-        line("  %-3d       %5d  %.5f    %.5f                  %5d  %.5f    %.5f\n", e.percent, e.ourTriangles,
-             e.ourHausdorff, e.ourRms, e.refTriangles, e.refHausdorff, e.refRms);
+    for (const auto& e : r.error) {
+        line("  %-3d       %5d  %.5f    %.5f                  %5d", e.percent, e.ourTriangles, e.ourHausdorff, e.ourRms,
+             e.refTriangles);
+        if (e.refTriangles > 0)
+            line("  %.5f    %.5f\n", e.refHausdorff, e.refRms);
+        else
+            line("  -          -\n");
+    }
     return s;
 }
 
@@ -318,8 +324,12 @@ std::string PrepFormatJson(const PrepReport& r, const std::string& prepare) {
         const auto& e = r.error[i];
         line("    {\"percent\": %d, \"ourTriangles\": %d, \"ourHausdorff\": %.6f, \"ourRms\": %.6f, ", e.percent,
              e.ourTriangles, e.ourHausdorff, e.ourRms);
-        line("\"refTriangles\": %d, \"refHausdorff\": %.6f, \"refRms\": %.6f}%s\n", e.refTriangles, e.refHausdorff,
-             e.refRms, i + 1 < r.error.size() ? "," : "");
+        if (e.refTriangles > 0)
+            line("\"refTriangles\": %d, \"refHausdorff\": %.6f, \"refRms\": %.6f}%s\n", e.refTriangles, e.refHausdorff,
+                 e.refRms, i + 1 < r.error.size() ? "," : "");
+        else
+            line("\"refTriangles\": 0, \"refHausdorff\": null, \"refRms\": null}%s\n",
+                 i + 1 < r.error.size() ? "," : "");
     }
     s += "  ]\n}\n";
     return s;

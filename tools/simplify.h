@@ -17,7 +17,8 @@
 #include "tools/weld.h"
 
 // One collapse of a welded vertex onto a neighbour, with the copy pairs
-// (removed copy, kept copy) it stands for, ordered by removed copy.
+// (removed copy, kept copy) it stands for, ordered by removed copy (then the
+// zero-length merges of PrepAddVanishingCopies).
 struct PrepCollapseGroup {
     int weldFrom = -1, weldTo = -1;
     std::vector<std::pair<int, int>> copies;

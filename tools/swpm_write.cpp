@@ -177,7 +177,9 @@ void PrepAddVanishingCopies(const PrepMesh& mesh, const PrepWeld& weld, PrepSequ
             }
             if (target >= 0) extra.push_back({v, target});
         }
-        if (!extra.empty()) g.copies.insert(g.copies.begin(), extra.begin(), extra.end());
+        // after the pairs whose steps remove the copy's last triangles: a window never
+        // holds a vertex that has already left
+        g.copies.insert(g.copies.end(), extra.begin(), extra.end());
     }
 }
 
@@ -248,24 +250,39 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
             const G& g = gs[order[j]];
             const PrepCollapseGroup& grp = seq.groups[g.group];
             ordered.push_back(grp);
-            for (size_t c = 0; c + 1 < grp.copies.size(); ++c) {
-                PrepSwStep st;
-                st.from = grp.copies[c].first;
-                st.to = grp.copies[c].second;
-                frame.steps.push_back(st);
+            // One step per copy pair: a triangle leaves (and its new version joins) at the
+            // step of the copy of weldFrom it holds, so that every window is exactly the one
+            // before it after that pair's collapse. The triangles that ride along go with
+            // the last step.
+            std::vector<PrepSwStep> steps(grp.copies.size());
+            for (size_t c = 0; c < grp.copies.size(); ++c) {
+                steps[c].from = grp.copies[c].first;
+                steps[c].to = grp.copies[c].second;
             }
-            PrepSwStep st;
-            st.from = grp.copies.back().first;
-            st.to = grp.copies.back().second;
+            auto stepOf = [&](const Tri& t) {
+                for (size_t c = 0; c < grp.copies.size(); ++c)
+                    for (uint32_t v : t)
+                        if (int(v) == grp.copies[c].first) return c;
+                return grp.copies.size() - 1;
+            };
             std::vector<int> sTris = g.touched;
             std::sort(sTris.begin(), sTris.end(), [&](int a, int b) { return posOf[a] < posOf[b]; });
-            for (int t : sTris) st.s.push_back(r.tri[t]);
-            for (int t : g.created) st.e.push_back(r.tri[t]);
-            for (int t : ride[j]) {
-                st.s.push_back(r.tri[t]);
-                st.e.push_back(r.tri[t]);
+            for (int t : sTris) steps[stepOf(r.tri[t])].s.push_back(r.tri[t]);
+            // the new versions come in the order of the changed ones among the touched
+            size_t next = 0;
+            for (int t : g.touched) {
+                bool removed = false;
+                for (uint32_t v : r.tri[t]) removed = removed || weld.weldOf[v] == grp.weldTo;
+                if (removed) continue;
+                const int made = g.created[next++];
+                steps[stepOf(r.tri[t])].e.push_back(r.tri[made]);
             }
-            frame.steps.push_back(st);
+            PrepSwStep& last = steps.back();
+            for (int t : ride[j]) {
+                last.s.push_back(r.tri[t]);
+                last.e.push_back(r.tri[t]);
+            }
+            for (PrepSwStep& st : steps) frame.steps.push_back(std::move(st));
         }
         for (size_t i = 0; i < leftover.size(); i += kStepMax) {
             PrepSwStep st;

@@ -29,7 +29,7 @@ struct PrepSwpm {
 // Adds, for every copy that vanishes with the triangles a collapse removes
 // (a hard-edge copy of a surviving vertex), a zero-length merge onto a live
 // copy at the same position, so that every vertex leaving the mesh has a
-// merge record. No-op for a mesh without copies.
+// merge record; they follow the group's own pairs. No-op for a mesh without copies.
 void PrepAddVanishingCopies(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq);
 
 // Builds the frames; reorders `seq` into the order the frames use.

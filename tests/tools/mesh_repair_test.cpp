@@ -163,13 +163,9 @@ TEST(Repair, AnyTriangleSoupBecomesAMeshTheSimplifierTakes) {
         PrepSimplifyOptions opt;
         opt.targetTriangles = 1;
         PrepSequence seq;
-        if (PrepSimplify(m, w, opt, seq, err) == 0) {
-            ++simplified;
-            continue;
-        }
-        // the only way to fail is a mesh with no edge left to collapse
-        ASSERT_NE(std::string(err.text).find("cannot proceed"), std::string::npos)
-            << "round " << round << ": " << err.text;
+        ASSERT_EQ(PrepSimplify(m, w, opt, seq, err), 0) << "round " << round << ": " << err.text;
+        // a mesh with no edge left to collapse has no groups
+        if (!seq.groups.empty()) ++simplified;
     }
     EXPECT_GT(simplified, 40);  // not a test of failures alone
 }
