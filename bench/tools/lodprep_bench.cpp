@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/report.h"
+#include "tools/prep/report.h"
 
 static void BM_PrepareDefaultTank(benchmark::State& state) {
     PrepOptions opt;

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "tests/tools/mesh_files.h"
-#include "tools/readback.h"
-#include "tools/report.h"
+#include "tools/prep/readback.h"
+#include "tools/prep/report.h"
 
 namespace {
 

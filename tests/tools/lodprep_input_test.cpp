@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "tests/tools/mesh_files.h"
-#include "tools/mesh_fit.h"
+#include "tools/prep/mesh_fit.h"
 
 namespace {
 

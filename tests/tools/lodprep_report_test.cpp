@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "tests/tools/mesh_files.h"
-#include "tools/readback.h"
+#include "tools/prep/readback.h"
 
 namespace {
 

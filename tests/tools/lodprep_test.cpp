@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "tests/tools/mesh_files.h"
-#include "tools/pipeline.h"
-#include "tools/readback.h"
-#include "tools/report.h"
-#include "tools/tank.h"
+#include "tools/prep/pipeline.h"
+#include "tools/prep/readback.h"
+#include "tools/prep/report.h"
+#include "tools/prep/tank.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools/readback.h"
+#include "tools/prep/readback.h"
 
 namespace meshfiles {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <random>
 
-#include "tools/mesh_read.h"
-#include "tools/mesh_repair.h"
-#include "tools/simplify.h"
-#include "tools/weld.h"
+#include "tools/prep/mesh_read.h"
+#include "tools/prep/mesh_repair.h"
+#include "tools/prep/simplify.h"
+#include "tools/prep/weld.h"
 
 namespace {
 
