@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/report.h"
+#include "tools/prep/report.h"
 
 static void BM_PrepareDefaultTank(benchmark::State& state) {
     PrepOptions opt;
@@ -68,13 +68,13 @@ BENCHMARK(BM_PrepareAndWriteDefaultTank)->Unit(benchmark::kMillisecond)->Iterati
 // preparation time, frames, index ratio and the error at the four counts
 // relative to the reference simplifier (Hausdorff and RMS ratios).
 static const float kCloseSettings[][6] = {
-    {-1.0f, 0.0f, 0.5f, 0.12f, 0.1f, -1.0f},      // take every collapse that fits
-    {0.25f, 0.008f, 0.5f, 0.12f, 0.1f, 0.035f},   // loose
-    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, -1.0f},    // the default without the lead limit
-    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.035f},   // the default
-    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.06f},    // a longer lead
-    {0.25f, 0.004f, 0.5f, 0.15f, 0.15f, 0.035f},  // larger minimum frames
-    {0.25f, 0.002f, 0.5f, 0.12f, 0.1f, 0.035f},   // tight
+    {-1.0f, 0.0f, 0.5f, 0.12f, 0.1f, -1.0f},     // take every collapse that fits
+    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, -1.0f},   // the earlier table, without the lead limit
+    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.035f},  // the earlier lead limit (twice the frames)
+    {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.15f},   // a looser lead on the earlier closing
+    {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, -1.0f},      // the default without the lead limit
+    {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, 0.3f},       // the default
+    {0.1f, 0.0f, 1.0f, 0.2f, 0.2f, 0.25f},       // a tighter lead, larger minimum frames
 };
 static void BM_FrameClosingSettings(benchmark::State& state) {
     const float* c = kCloseSettings[state.range(0)];

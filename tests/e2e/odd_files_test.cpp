@@ -224,7 +224,7 @@ const Odd CASES[] = {
     {SWPM, "t72_", "s.txt", FIFO, 0, NOT_OPENED_S, false},
     {SWPM, "t72_", "s.txt", DIRECTORY, 0, NOT_OPENED_S, false},
     {SWPM, "t72_", "s.txt", EMPTY, 0, "ERROR: sequences do not match", false},
-    {SWPM, "t72_", "s.txt", CUT, 33, "ERROR: \"t72_s.txt\" ends inside a step", false},
+    {SWPM, "t72_", "s.txt", CUT, 35, "ERROR: \"t72_s.txt\" ends inside a step", false},
     {SWPM, "t72_", "s.txt", CUT, 99, "ERROR: triangle line without three vertex indices", false},
     {SWPM, "t72_", "s.txt", HUGE_COUNT, 0, "ERROR: frame holds more indices than its header allows", false},
     {SWPM, "t72_", "s.txt", MEGABYTE_LINE, 0, "ERROR: frame header without two numbers", false},
@@ -252,7 +252,7 @@ const Odd CASES[] = {
     // No history file, a history cut short between its steps, a header that is not used.
     {DLOD, "t72d_", "ds.txt", FIFO, 0, NO_HISTORY, true},
     {DLOD, "t72d_", "ds.txt", DIRECTORY, 0, NO_HISTORY, true},
-    {DLOD, "t72d_", "ds.txt", CUT, 67, "@loader: no history for vertex#", true},
+    {DLOD, "t72d_", "ds.txt", CUT, 62, "@loader: no history for vertex#", true},
     {DLOD, "t72d_", "ds.txt", HUGE_COUNT, 0, "", true},
 };
 

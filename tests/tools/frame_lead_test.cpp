@@ -2,13 +2,18 @@
 // collapses near the front of the cost order (free ones on flat panels first, as a
 // simplifier without frames takes them), so its distance from the original surface is
 // a fraction of what frames that fill up with dearer collapses give; the price is more
-// frames. Both file sets replay (the default's in full in DefaultTank).
+// frames, and each frame costs a tank one transition on its way to the coarsest level.
+// The default lead keeps the frames as few as without it (a couple more at most, 22 at
+// most on the default tank) and still cuts the RMS distance there by a fifth or more. Both file sets
+// replay (the default's in full in DefaultTank).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/tools/mesh_files.h"
-#include "tools/readback.h"
-#include "tools/report.h"
+#include "tools/prep/readback.h"
+#include "tools/prep/report.h"
 
 namespace {
 
@@ -47,10 +52,13 @@ TEST(FrameLead, KeepsTheHalfMeshNearTheFrontOfTheCostOrder) {
     const std::string dir = meshfiles::TempDir("lead");
     const Half off = HalfWindowError(-1.0f, dir);
     meshfiles::ExpectModelFilesReplay(dir, 13);
+    const Half strict = HalfWindowError(0.035f, dir);
+    EXPECT_GT(strict.frames, off.frames + 10);
+    EXPECT_LT(strict.hausdorff, 0.5 * off.hausdorff) << strict.hausdorff << " vs " << off.hausdorff;
+    EXPECT_LT(strict.rms, 0.5 * off.rms) << strict.rms << " vs " << off.rms;
     const Half on = HalfWindowError(PrepOptions().simplify.frameLead, dir);
-    EXPECT_GT(on.frames, off.frames);
-    EXPECT_LT(on.hausdorff, 0.5 * off.hausdorff) << on.hausdorff << " vs " << off.hausdorff;
-    EXPECT_LT(on.rms, 0.5 * off.rms) << on.rms << " vs " << off.rms;
+    EXPECT_LE(on.frames, std::min(22, off.frames + 2));
+    EXPECT_LT(on.rms, 0.8 * off.rms) << on.rms << " vs " << off.rms;
     meshfiles::RemoveModelFiles(dir);
     rmdir(dir.c_str());
 }

@@ -14,7 +14,7 @@
 
 #include "lod/format/swpm_order.h"
 #include "tests/tools/mesh_files.h"
-#include "tools/readback.h"
+#include "tools/prep/readback.h"
 
 namespace {
 

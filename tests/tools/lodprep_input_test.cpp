@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "tests/tools/mesh_files.h"
-#include "tools/mesh_fit.h"
+#include "tools/prep/mesh_fit.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ Mesh TJunction() {
     return m;
 }
 
-// A closed box with a zero-area triangle, a repeated one, one whose corners are three
+// A closed box with a zero-area triangle, two repeated ones (one of them with its corners
+// rotated), one whose corners are three
 // vertices of which two share a position, and one turned over (its three edges each
 // run the same way as a neighbour's).
 Mesh Messy() {
@@ -67,9 +68,89 @@ Mesh Messy() {
     std::sort(line.begin(), line.end(), [&](uint32_t a, uint32_t b) { return m.v[a][0] < m.v[b][0]; });
     m.f.push_back({line[0], line[1], line[2]});
     m.f.push_back(m.f[5]);
+    m.f.push_back({m.f[9][1], m.f[9][2], m.f[9][0]});  // a repeat with its corners rotated
     m.v.push_back(m.v[m.f[7][0]]);
     m.f.push_back({m.f[7][0], uint32_t(m.v.size() - 1), m.f[7][2]});
     std::swap(m.f[20][1], m.f[20][2]);  // one triangle turned over
+    return m;
+}
+
+// A triangle soup (every face has corners of its own) of a closed box, in which every
+// second copy of a zero coordinate is written as -0: the weld must take -0 and +0 as one.
+Mesh SignedZeroSoup() {
+    const Mesh box = TriBox(4);
+    Mesh m;
+    for (const auto& f : box.f) {
+        std::vector<uint32_t> face;
+        for (uint32_t i : f) {
+            P3 p = box.v[i];
+            for (float& c : p)
+                if (c == 0.0f && m.v.size() % 2) c = -0.0f;
+            face.push_back(uint32_t(m.v.size()));
+            m.v.push_back(p);
+        }
+        m.f.push_back(face);
+    }
+    return m;
+}
+
+// Files of a box of 12 triangles (fewer than --base) as exporters write them: materials,
+// vertex colours, CR LF line ends.
+void WriteCubeObj(const std::string& path, const Mesh& m) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "# exported\nmtllib cube.mtl\no Cube\n");
+    for (const P3& p : m.v) std::fprintf(f, "v %g %g %g 0.8 0.2 0.2\n", p[0], p[1], p[2]);
+    std::fprintf(f, "usemtl Red\ns off\n");
+    for (const auto& face : m.f) std::fprintf(f, "f %u %u %u\n", face[0] + 1, face[1] + 1, face[2] + 1);
+    std::fclose(f);
+}
+void WriteCubeOffCrLf(const std::string& path, const Mesh& m) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "OFF\r\n%zu %zu 0\r\n", m.v.size(), m.f.size());
+    for (const P3& p : m.v) std::fprintf(f, "%g %g %g\r\n", p[0], p[1], p[2]);
+    for (const auto& face : m.f) std::fprintf(f, "3 %u %u %u\r\n", face[0], face[1], face[2]);
+    std::fclose(f);
+}
+// A PLY whose header has a line an old exporter wrote without the "comment" keyword.
+void WritePlyUnknownLine(const std::string& path, const Mesh& m) {
+    WritePly(path, m, true);
+    std::string bytes = Slurp(path);
+    bytes.insert(bytes.find("element"), "Created by Exporter 2.1 source file: tank.max\n");
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Hard edges (copies at one position, made by the weld from the file's normals) with a
+// fin along one of them: the box edge at y = z = 1 carries a third wall.
+Mesh SplitBoxWithFin() {
+    Mesh m = SplitBox(6);
+    std::vector<uint32_t> edge;  // the y = 1 side's copies along the edge
+    for (uint32_t i = 0; i < m.v.size(); ++i)
+        if (m.v[i][1] == 1.0f && m.v[i][2] == 1.0f && m.n[i][1] == 1.0f) edge.push_back(i);
+    std::sort(edge.begin(), edge.end(), [&](uint32_t a, uint32_t b) { return m.v[a][0] < m.v[b][0]; });
+    std::vector<uint32_t> top;
+    for (uint32_t i : edge) {
+        top.push_back(uint32_t(m.v.size()));
+        m.v.push_back({m.v[i][0], 1.5f, 1.5f});
+        m.n.push_back({0, -0.70710677f, 0.70710677f});
+    }
+    for (size_t k = 0; k + 1 < edge.size(); ++k) {
+        m.f.push_back({edge[k], edge[k + 1], top[k + 1]});
+        m.f.push_back({edge[k], top[k + 1], top[k]});
+    }
+    return m;
+}
+
+// The T-junctions of TJunction() between two grids shaded apart (another normal on each
+// side): where their borders meet at a point, that point has two copies.
+Mesh SplitTJunction() {
+    Mesh m = TJunction();
+    m.n.assign(m.v.size(), {0, 0, 1});
+    for (size_t i = 81; i < m.n.size(); ++i) m.n[i] = {0, 0.09950372f, 0.99503719f};
     return m;
 }
 
@@ -115,6 +196,8 @@ struct GoodCase {
     std::function<Mesh()> make;
     std::function<void(const std::string&, const Mesh&)> write;
     std::vector<const char*> summary;  // texts the summary must hold
+    const char* levels = "8 levels";
+    const char* warning = nullptr;  // what standard error must hold (nothing when null)
 };
 
 void WritePlyText(const std::string& p, const Mesh& m) { WritePly(p, m, false); }
@@ -163,8 +246,29 @@ TEST_F(LodprepInput, OrdinaryMeshesArePreparedAndEveryWindowAndLevelReplays) {
         {"messy.off",
          Messy,
          WriteOff,
-         {"1 degenerate", "1 zero-area", "1 duplicate triangles", "3 non-manifold edges"}},
+         {"1 degenerate", "1 zero-area", "2 duplicate triangles", "3 non-manifold edges"}},
         {"twoparts.obj", TwoParts, WriteObj, {"2 parts"}},
+        {"split.ply", [] { return SplitBox(6); }, WritePlyBinary, {"(PLY): 294 vertices, 432 faces"}},
+        {"split_fin.ply", SplitBoxWithFin, WritePlyBinary, {"6 non-manifold edges"}},
+        {"split_tjunction.ply", SplitTJunction, WritePlyText, {"(PLY): 106 vertices, 160 faces"}},
+        {"signed_zero.obj", SignedZeroSoup, WriteObj, {"joined 478 alike vertex copies", "1 part"}},
+        {"cube.obj",
+         [] { return TriBox(1); },
+         WriteCubeObj,
+         {"(OBJ): 8 vertices, 12 faces", "note      the mesh is already coarse (12 triangles, --base 40)"},
+         "1 level"},
+        {"cube_crlf.off",
+         [] { return TriBox(1); },
+         WriteCubeOffCrLf,
+         {"(OFF): 8 vertices, 12 faces", "already coarse"},
+         "1 level"},
+        {"unknown_line.ply",
+         [] { return QuadBox(3); },
+         WritePlyUnknownLine,
+         {"(PLY): 56 vertices, 54 faces"},
+         "8 levels",
+         "warning: PLY header line 3 \"Created by Exporter 2.1 source file: tank.max\" has no keyword; read as a "
+         "comment"},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -172,10 +276,13 @@ TEST_F(LodprepInput, OrdinaryMeshesArePreparedAndEveryWindowAndLevelReplays) {
         c.write(path, c.make());
         const RunResult r = RunLodprep("--out " + outDir + " " + path, dir_);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        if (c.warning)
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("read      \"" + path + "\""), std::string::npos) << r.out;
         for (const char* s : c.summary) EXPECT_NE(r.out.find(s), std::string::npos) << s << " in\n" << r.out;
-        EXPECT_NE(r.out.find("8 levels"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.levels), std::string::npos) << r.out;
         ExpectModelFilesReplay(outDir);
     }
 }
@@ -279,7 +386,7 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
          []() {
              return std::string(
                  "ply\nformat ascii 1.0\nelement vertex 3000000000\nproperty float x\nproperty float y\n"
-                 "property float z\nend_header\n0 0 0\n");
+                 "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n");
          },
          "announces 3000000000 of element \"vertex\""},
         {"scene.3ds", [&]() { return off; }, "unknown format"},
@@ -293,8 +400,15 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
         // OpenMesh's reader asserts on a face corner without a vertex number
         {"asserts.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf /1 2 3\n"); },
          "the reader crashed on the file"},
+        // face numbers as the file has them (OBJ counts from 1)
         {"wrong.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n"); },
-         "names vertex 3, which the file does not have"},
+         "line 4: face names vertex 4, which the file does not have (it has 3)"},
+        {"zero.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 0\n"); },
+         "line 4: face names vertex 0; vertices are numbered from 1"},
+        {"back.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nf -1 -2 -3\nv 0 1 0\n"); },
+         "line 3: face names vertex -3, but only 2 vertices come before it"},
+        {"wrong.off", []() { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n"); },
+         "face 1 names vertex 3, which the file does not have (it has 3)"},
         // a stray byte glued to the face list's property name sends OpenMesh's PLY reader into
         // a loop that never ends (found by fuzzing): the reading child is stopped
         {"loops.ply",
@@ -338,6 +452,81 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
     std::fwrite(off.data(), 1, off.size(), f);
     std::fclose(f);
     EXPECT_EQ(RunLodprep("--out " + outDir + " " + whole, dir_).status, 0);
+}
+
+// A tetrahedron whose third vertex has `y` as its second coordinate, in each text format;
+// `line` is that vertex's line.
+struct TextTetra {
+    const char* file;
+    const char* before;  // up to the bad value
+    const char* after;
+    int line;
+};
+const TextTetra kTextTetras[] = {
+    {"t.obj", "v 0 0 0\nv 1 0 0\nv 0 ", " 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n", 3},
+    {"t.off", "OFF\n4 4 0\n0 0 0\n1 0 0\n0 ", " 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n", 5},
+    {"t.ply",
+     "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+     "element face 4\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 ",
+     " 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n", 12},
+    {"t.stl", "solid t\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 ",
+     " 0\nendloop\nendfacet\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 1\nvertex 1 0 0\nendloop\n"
+     "endfacet\nfacet normal 0 0 0\nouter loop\nvertex 0 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\nendfacet\n"
+     "facet normal 0 0 0\nouter loop\nvertex 1 0 0\nvertex 0 0 1\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n",
+     6},
+};
+
+// A value the reader cannot parse would be dropped (and every later face shift onto
+// another vertex) or merged with any vertex: each ends with status 1 naming its line, or
+// in a binary file its vertex.
+TEST_F(LodprepInput, UnparsableAndNonFiniteCoordinatesNameTheirLineOrVertex) {
+    const std::string outDir = out("coord");
+    auto run = [&](const std::string& path, const std::string& bytes) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        return RunLodprep("--out " + outDir + " " + path, dir_);
+    };
+    for (const TextTetra& t : kTextTetras) {
+        SCOPED_TRACE(t.file);
+        const std::string path = file(t.file);
+        ASSERT_EQ(run(path, std::string(t.before) + "1" + t.after).status, 0) << "the sound file is prepared";
+        RemoveModelFiles(outDir);
+        const std::string line = "line " + std::to_string(t.line) + ": ";
+        for (const char* bad : {"nan", "-nan", "inf", "1e999", "0x1p3", "word", "1e40", ""}) {
+            SCOPED_TRACE(bad);
+            const RunResult r = run(path, std::string(t.before) + bad + t.after);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find("\": " + line), std::string::npos) << r.err;
+            EXPECT_FALSE(Exists(outDir + "/t72_vb.txt"));
+        }
+    }
+    // binary: the vertex (PLY), the triangle and corner (STL)
+    Mesh box = QuadBox(3);
+    box.v[2][1] = std::nanf("");
+    const std::string ply = file("nan.ply"), stl = file("inf.stl");
+    WritePly(ply, box, true);
+    RunResult r = RunLodprep("--out " + outDir + " " + ply, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vertex 2 has a non-finite coordinate (y = nan)"), std::string::npos) << r.err;
+    box.v[2][1] = 0.5f;
+    box.v[box.f[4][2]][2] = -INFINITY;
+    WriteStl(stl, box);
+    r = RunLodprep("--out " + outDir + " " + stl, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("triangle 7, corner 2 has a non-finite coordinate (-inf)"), std::string::npos) << r.err;
+    // a point cloud of the size its header announces holds no triangles
+    Mesh cloud = Sphere(40, 40, 1.0f);
+    cloud.f.clear();
+    const std::string points = file("points.ply");
+    WritePly(points, cloud, true);
+    r = RunLodprep("--out " + outDir + " " + points, dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no triangles"), std::string::npos) << r.err;
 }
 
 TEST_F(LodprepInput, OnlyRegularFilesAreRead) {

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "tests/tools/mesh_files.h"
-#include "tools/readback.h"
+#include "tools/prep/readback.h"
 
 namespace {
 
@@ -221,6 +221,34 @@ TEST_F(LodprepReport, JsonIsWellFormedAndHoldsTheSummary) {
         EXPECT_GE(error.items[i]["ourHausdorff"].number, error.items[i]["ourRms"].number);
         EXPECT_GT(error.items[i]["refTriangles"].number, 0);
     }
+}
+
+// A mesh already at --base has a model without level of detail: the report says so, and
+// where the reference simplifier leaves nothing its error is null, not a huge number.
+TEST_F(LodprepReport, AnAlreadyCoarseMeshIsReportedAsItIs) {
+    const std::string cube = dir_ + "/cube.obj";
+    WriteObj(cube, TriBox(1));
+    const RunResult r = RunLodprep("--json --out " + out_ + " " + cube, dir_);
+    std::remove(cube.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json root;
+    const char* p = r.out.c_str();
+    ASSERT_TRUE(ParseJson(p, root)) << "at: " << p;
+    EXPECT_NE(root["prepare"]["note"].text.find("already coarse"), std::string::npos) << r.out;
+    EXPECT_EQ(root["frames"].number, 1);
+    EXPECT_EQ(root["collapses"].number, 0);
+    EXPECT_EQ(root["finestTriangles"].number, 12);
+    EXPECT_EQ(root["coarsestTriangles"].number, 12);
+    const Json& error = root["error"];
+    ASSERT_EQ(error.items.size(), 4u);
+    for (const Json& e : error.items) {
+        EXPECT_EQ(e["ourTriangles"].number, 12);
+        EXPECT_EQ(e["ourHausdorff"].number, 0);
+        if (e["refTriangles"].number == 0) {
+            EXPECT_EQ(e["refHausdorff"].text, "null");
+        }
+    }
+    EXPECT_EQ(error.items[3]["refTriangles"].number, 0);
 }
 
 }  // namespace

@@ -13,10 +13,11 @@
 #include <set>
 #include <sstream>
 
-#include "tools/pipeline.h"
-#include "tools/readback.h"
-#include "tools/report.h"
-#include "tools/tank.h"
+#include "tests/tools/mesh_files.h"
+#include "tools/prep/pipeline.h"
+#include "tools/prep/readback.h"
+#include "tools/prep/report.h"
+#include "tools/prep/tank.h"
 
 namespace {
 
@@ -57,8 +58,11 @@ bool Exists(const std::string& path) {
 }
 const char* kFiles[6] = {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
 
-// Walks the records alongside a replay of the sequence and checks every window.
-void ExpectRecordsReplay(const PrepResult& res, const PrepSwLoaded& sw) {
+// Walks the records alongside a replay of the sequence: the records carry the groups'
+// copy pairs in order, and every window where no group is half done (each pair of a group
+// has a record of its own, which meshfiles::ExpectModelFilesReplay checks one by one) is
+// the replay's mesh. `whole` receives those records' numbers.
+void ExpectRecordsReplay(const PrepResult& res, const PrepSwLoaded& sw, std::vector<int>* whole = nullptr) {
     PrepReplay r;
     r.init(res.mesh, res.weld);
     size_t g = 0, pair = 0;
@@ -74,7 +78,9 @@ void ExpectRecordsReplay(const PrepResult& res, const PrepSwLoaded& sw) {
                 pair = 0;
             }
         }
+        if (pair != 0) continue;
         ASSERT_EQ(Window(sw, rec), Live(r)) << "record " << rec.index;
+        if (whole) whole->push_back(rec.index);
     }
     EXPECT_EQ(g, res.seq.groups.size());
 }
@@ -174,6 +180,7 @@ TEST_F(DefaultTank, SlidingWindowFilesReplayToEveryMesh) {
     ASSERT_EQ(PrepReadSwpm(*dir_, "t72_", sw, err), 0) << err.text;  // the programs' reader: also the limits
     ASSERT_EQ(sw.vertexCount, res_->mesh.vertexCount());
     ExpectRecordsReplay(*res_, sw);
+    meshfiles::ExpectModelFilesReplay(*dir_, 5);  // every window counted, every 5th compared in full
     // the last window of a frame is the surface the next frame starts with
     for (size_t k = 1; k < sw.records.size(); ++k)
         if (sw.records[k].frameStart) {
@@ -284,7 +291,7 @@ PrepMesh HardBox(int n) {
     return m;
 }
 
-TEST(HardEdges, EveryRecordAndLevelStaysClosed) {
+TEST(HardEdges, EveryCompleteCollapseAndLevelStaysClosed) {
     const std::string dir = TempDir("hard");
     PrepOptions opt;
     opt.outDir = dir;
@@ -298,7 +305,9 @@ TEST(HardEdges, EveryRecordAndLevelStaysClosed) {
     ASSERT_GT(copies, 0);
     PrepSwLoaded sw;
     ASSERT_EQ(PrepReadSwpm(dir, "t72_", sw, err), 0) << err.text;
-    ExpectRecordsReplay(res, sw);
+    std::vector<int> whole;
+    ExpectRecordsReplay(res, sw, &whole);
+    meshfiles::ExpectModelFilesReplay(dir);
     auto closed = [&](const std::vector<Tri>& tris) {
         // welded directed edges pair up: no crack, no hole
         std::map<std::pair<int, int>, int> e;
@@ -312,7 +321,11 @@ TEST(HardEdges, EveryRecordAndLevelStaysClosed) {
             if (e[{x.first.second, x.first.first}] != x.second) return false;
         return true;
     };
-    for (const PrepSwRecord& rec : sw.records) {
+    // Between the records of one welded collapse's copies the two sides of a hard edge
+    // differ by that collapse; once all its copies have collapsed the surface is closed.
+    ASSERT_GT(whole.size(), sw.records.size() / 2);
+    for (int k : whole) {
+        const PrepSwRecord& rec = sw.records[size_t(k)];
         std::vector<Tri> tris;
         for (int i = rec.start; i < rec.start + rec.count; i += 3)
             tris.push_back({sw.indices[i], sw.indices[i + 1], sw.indices[i + 2]});

@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools/readback.h"
+#include "tools/prep/readback.h"
 
 namespace meshfiles {
 
@@ -480,16 +480,16 @@ void ExpectModelFilesReplay(const std::string& dir, int recordStride) {
     closed.init(finest, posId, sw.vertexCount);
     SharedPositions shared;
     shared.init(finest, posId, sw.vertexCount);
+    // Every window is the one before it with the record's collapsed vertex replaced by its
+    // target and the triangles that lose a corner removed.
     Replay r;
     r.init(posId, sw.vertexCount, finest);
-    std::vector<std::pair<int, int>> pending;
+    int collapses = 0;
     for (size_t i = 1; i < sw.records.size(); ++i) {
         const PrepSwRecord& rec = sw.records[i];
-        if (rec.collapseFrom >= 0) pending.push_back({rec.collapseFrom, rec.collapseTo});
-        // a collapse group takes triangles away, so its last record is where the count changes
-        if (size_t(rec.count / 3) != r.live.size()) {
-            for (const auto& p : pending) r.collapse(p.first, p.second);
-            pending.clear();
+        if (rec.collapseFrom >= 0) {
+            r.collapse(rec.collapseFrom, rec.collapseTo);
+            ++collapses;
         }
         ASSERT_EQ(size_t(rec.count / 3), r.live.size()) << "record " << i;
         if (rec.frameStart || i % size_t(recordStride) == 0 || i + 1 == sw.records.size()) {
@@ -499,12 +499,17 @@ void ExpectModelFilesReplay(const std::string& dir, int recordStride) {
             ASSERT_TRUE(shared.missing(w, posId).empty()) << "a kept-apart border moves at record " << i;
         }
     }
-    EXPECT_TRUE(pending.empty());
     std::vector<std::vector<Tri>> levels;
     std::vector<std::pair<int, int>> hist;
     ReadDlod(dir, levels, hist);
-    ASSERT_GE(levels.size(), 6u);
     ASSERT_EQ(Soup(levels.front()), Soup(finest));
+    if (collapses == 0) {
+        // a model without level of detail: one level, no history
+        EXPECT_EQ(levels.size(), 1u);
+        EXPECT_TRUE(hist.empty());
+        return;
+    }
+    ASSERT_GE(levels.size(), 2u);
     Replay d;
     d.init(posId, sw.vertexCount, finest);
     size_t k = 0;

@@ -52,8 +52,11 @@ struct RunResult {
 };
 RunResult RunLodprep(const std::string& args, const std::string& scratch);
 
-// Checks the six files in `dir` (gtest assertions). `recordStride` > 1 compares only
-// every so many windows in full (all are counted).
+// Checks the six files in `dir` (gtest assertions), replaying every record's collapse on
+// its own: each window must be the one before it with the collapsed vertex replaced by its
+// target and the triangles that get two corners at one position removed. `recordStride`
+// > 1 compares only every so many windows in full (all are counted). A model without
+// collapses must have one level and no history.
 void ExpectModelFilesReplay(const std::string& dir, int recordStride = 1);
 
 std::string Slurp(const std::string& path);

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <random>
 
-#include "tools/mesh_read.h"
-#include "tools/mesh_repair.h"
-#include "tools/simplify.h"
-#include "tools/weld.h"
+#include "tools/prep/mesh_read.h"
+#include "tools/prep/mesh_repair.h"
+#include "tools/prep/simplify.h"
+#include "tools/prep/weld.h"
 
 namespace {
 
@@ -163,13 +163,9 @@ TEST(Repair, AnyTriangleSoupBecomesAMeshTheSimplifierTakes) {
         PrepSimplifyOptions opt;
         opt.targetTriangles = 1;
         PrepSequence seq;
-        if (PrepSimplify(m, w, opt, seq, err) == 0) {
-            ++simplified;
-            continue;
-        }
-        // the only way to fail is a mesh with no edge left to collapse
-        ASSERT_NE(std::string(err.text).find("cannot proceed"), std::string::npos)
-            << "round " << round << ": " << err.text;
+        ASSERT_EQ(PrepSimplify(m, w, opt, seq, err), 0) << "round " << round << ": " << err.text;
+        // a mesh with no edge left to collapse has no groups
+        if (!seq.groups.empty()) ++simplified;
     }
     EXPECT_GT(simplified, 40);  // not a test of failures alone
 }

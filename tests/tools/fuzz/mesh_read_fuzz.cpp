@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/mesh_read.h"
-#include "tools/mesh_repair.h"
-#include "tools/weld.h"
+#include "tools/prep/mesh_read.h"
+#include "tools/prep/mesh_repair.h"
+#include "tools/prep/weld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
