@@ -2,14 +2,22 @@
 // flight (50 ms, the demo's own step) is one frame of the program; at every STRIDE-th
 // step, after the first second, the frame's camera is drawn twice with the tanks where
 // they stand in that frame: once with the frame's level-of-detail state and once with the
-// next frame's, and the pixels whose colour differs are counted (the scene only: the
-// statistics text is drawn after the picture is read). Built once per program
-// (swpm_popping, dlod_popping); run it from a folder holding the program's model files.
+// next frame's, and the pixels that differ are counted (the scene only: the statistics
+// text is drawn after the picture is read). Tanks wholly outside the view are left out of
+// both pictures (their level state still advances), which changes no pixel. Built once
+// per program (swpm_popping, dlod_popping); run it from a folder holding the program's
+// model files.
 //
 //   <program>_popping DEMO on|off [STRIDE]      (geomorphing; STRIDE defaults to 5)
 //
-// Prints the mean and the 99th percentile of the changed share of the window per sampled
-// frame and the largest, with the time it was seen at.
+// A pixel counts as popped when one of its colour channels moves by more than
+// VISIBLE_STEP of 255: a morph moves its vertices and normals a little every frame, which
+// shifts the shade of many pixels by one or two steps and is no pop. Prints
+//   "<program> geomorphing on|off: frames N mean M p99 P max X at T ms any M2 max X2"
+// M, P and X being the mean, the 99th percentile and the largest popped share of the
+// window per sampled frame, T when the largest was seen, M2 and X2 the mean and the
+// largest share of pixels that changed at all. A progress line goes to stderr at least
+// every 10 s.
 #include "app/my_app.h"
 #include "bench/perf/perf_flight.h"
 #include "shell/glinit.h"
@@ -17,6 +25,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +36,25 @@ namespace {
 
 constexpr float STEP_MS = 50.0f;
 constexpr uint32_t FIRST_SAMPLE_MS = 1000;
+constexpr int VISIBLE_STEP = 8;  // of 255, in any one channel
+constexpr double PROGRESS_SECONDS = 5.0;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The share of pixels that changed at all and of those that moved by more than VISIBLE_STEP.
+void CompareImages(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, double* any,
+                   double* visible) {
+    size_t changed = 0, popped = 0;
+    for (size_t p = 0; p + 3 < a.size() && p + 3 < b.size(); p += 4) {
+        int step = 0;
+        for (int c = 0; c < 3; ++c) step = std::max(step, std::abs(int(a[p + c]) - int(b[p + c])));
+        changed += step > 0;
+        popped += step > VISIBLE_STEP;
+    }
+    const double pixels = static_cast<double>(a.size() / 4);
+    *any = pixels > 0 ? static_cast<double>(changed) / pixels : 0;
+    *visible = pixels > 0 ? static_cast<double>(popped) / pixels : 0;
+}
 
 class CPoppingProbe : public CMyApp {
 public:
@@ -42,7 +71,10 @@ public:
 
     void MessageLoop() override {
         m_geomorphing = m_geomorphingWanted;
+        m_cullOffscreen = true;
         m_frameMs = STEP_MS;
+        const size_t planned = PlannedSamples();
+        double lastProgress = Now();
         std::vector<TankInstance> next;
         std::vector<float> xy;
         std::vector<unsigned char> first;
@@ -74,11 +106,25 @@ public:
             m_grab = false;
             i = 0;
             for (TankList::NodeRef c = m_tanks.head; c.node; c = c.node->next) c.node->payload = next[i++];
-            size_t changed = 0;
-            for (size_t p = 0; p + 3 < first.size(); p += 4) changed += std::memcmp(&first[p], &m_pixels[p], 3) != 0;
-            m_shares.push_back(static_cast<double>(changed) / static_cast<double>(first.size() / 4));
+            double any = 0, visible = 0;
+            CompareImages(first, m_pixels, &any, &visible);
+            m_shares.push_back(visible);
+            m_anyShares.push_back(any);
             m_sampleTimes.push_back(m_cameras[k].timeMs);
+            if (Now() - lastProgress >= PROGRESS_SECONDS) {
+                lastProgress = Now();
+                std::fprintf(stderr, "popping, geomorphing %s: %zu of %zu frames (flight at %.1f s)\n",
+                             m_geomorphingWanted ? "on" : "off", m_shares.size(), planned,
+                             m_cameras[k].timeMs / 1000.0);
+            }
         }
+    }
+
+    size_t PlannedSamples() const {
+        size_t n = 0;
+        for (size_t k = 0; k < m_cameras.size(); ++k)
+            n += m_cameras[k].timeMs >= FIRST_SAMPLE_MS && k % static_cast<size_t>(m_stride) == 0;
+        return n;
     }
 
     void Print(const char* program) const {
@@ -92,9 +138,12 @@ public:
         for (double s : sorted) sum += s;
         const size_t p99 = std::min(sorted.size() - 1, (sorted.size() * 99 + 99) / 100 - 1);
         const size_t worst = static_cast<size_t>(std::max_element(m_shares.begin(), m_shares.end()) - m_shares.begin());
-        std::printf("%s geomorphing %s: frames %zu mean %.5f p99 %.5f max %.5f at %u ms\n", program,
+        double anySum = 0;
+        for (double s : m_anyShares) anySum += s;
+        std::printf("%s geomorphing %s: frames %zu mean %.5f p99 %.5f max %.5f at %u ms any %.5f max %.5f\n", program,
                     m_geomorphingWanted ? "on" : "off", sorted.size(), sum / static_cast<double>(sorted.size()),
-                    sorted[p99], sorted.back(), m_sampleTimes[worst]);
+                    sorted[p99], sorted.back(), m_sampleTimes[worst], anySum / static_cast<double>(sorted.size()),
+                    *std::max_element(m_anyShares.begin(), m_anyShares.end()));
     }
 
 private:
@@ -103,7 +152,8 @@ private:
     int m_stride;
     bool m_grab = false;
     std::vector<unsigned char> m_pixels;
-    std::vector<double> m_shares;
+    std::vector<double> m_shares;     // popped share per sampled frame
+    std::vector<double> m_anyShares;  // changed share, likewise
     std::vector<uint32_t> m_sampleTimes;
 };
 
