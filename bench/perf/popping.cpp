@@ -16,8 +16,10 @@
 //   "<program> geomorphing on|off: frames N mean M p99 P max X at T ms any M2 max X2"
 // M, P and X being the mean, the 99th percentile and the largest popped share of the
 // window per sampled frame, T when the largest was seen, M2 and X2 the mean and the
-// largest share of pixels that changed at all. A progress line goes to stderr at least
-// every 10 s.
+// largest share of pixels that changed at all. Before it, one line per sampled frame,
+//   "frame on|off T P C"
+// T the frame's time in ms, P its popped and C its changed share (for a plot over time).
+// A progress line goes to stderr at least every 10 s.
 #include "app/my_app.h"
 #include "bench/perf/perf_flight.h"
 #include "shell/glinit.h"
@@ -132,6 +134,9 @@ public:
             std::printf("%s geomorphing %s: no frame sampled\n", program, m_geomorphingWanted ? "on" : "off");
             return;
         }
+        const char* state = m_geomorphingWanted ? "on" : "off";
+        for (size_t i = 0; i < m_shares.size(); ++i)
+            std::printf("frame %s %u %.5f %.5f\n", state, m_sampleTimes[i], m_shares[i], m_anyShares[i]);
         std::vector<double> sorted = m_shares;
         std::sort(sorted.begin(), sorted.end());
         double sum = 0;
