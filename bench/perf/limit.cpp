@@ -19,9 +19,9 @@
 //     vertex program that only transforms the position.
 //  4. ROUNDS rounds, each of one program frame and one frame of each reference, every
 //     frame timed up to its swap and glFinish. A round's share is the faster reference's
-//     frame time over the program's. The triangle count of every program frame whose
-//     count is known must equal the reference's, and the tanks' parts must be the same
-//     after the rounds as before; otherwise the point fails.
+//     frame time over the program's. The triangle count of every program frame must
+//     equal the reference's, and the tanks' parts must be the same after the rounds as
+//     before; otherwise the point fails.
 //
 // Output, one line per time (after a heading):
 //   time_ms tris program fixed trivial share share_min share_max frame_ms
@@ -201,16 +201,18 @@ private:
         }
     }
 
-    // One program frame up to its swap and glFinish; *indices gets its triangle-index count,
-    // or -1 when the once-a-second statistics cleared the count inside the frame.
+    // The frame's count once its passes have drawn, before the once-a-second statistics
+    // may clear it.
+    void OnSceneDrawn(const Mat4&) override { m_sceneIndices = m_indexAccumulator; }
+
+    // One program frame up to its swap and glFinish; *indices gets its triangle-index count.
     double ProgramFrame(double* indices) {
         glFinish();
         const double before = m_indexAccumulator, start = Now();
-        const uint32_t update = m_lastFpsTick;
         OnFrame();
         glFinish();
         const double seconds = Now() - start;
-        *indices = m_lastFpsTick == update ? m_indexAccumulator - before : -1;
+        *indices = m_sceneIndices - before;
         return seconds;
     }
 
@@ -255,7 +257,7 @@ private:
         // 4. The rounds.
         for (int r = 0; r < ROUNDS; ++r) {
             figures->program.push_back(ProgramFrame(&indices));
-            if (indices >= 0 && indices != referenceIndices) {
+            if (indices != referenceIndices) {
                 std::snprintf(m_error, sizeof m_error,
                               "the program drew %.0f triangle indices, the reference holds %.0f", indices,
                               referenceIndices);
@@ -391,6 +393,7 @@ private:
     std::vector<float> m_positions;
     std::vector<uint32_t> m_indices;
     GLsizei m_referenceCount = 0;
+    double m_sceneIndices = 0;  // the index count when the last frame's scene was drawn
     std::vector<int32_t> m_slot, m_touched;
 };
 
