@@ -177,9 +177,11 @@ const char* const LIMIT =
     "       0    5769480    40.06    44.97    43.10   0.891     0.850     0.934    212.5\n"
     "   30000    6221828    84.12    86.45    88.01   0.973     0.902     1.012    198.0\n";
 const char* const POPPING =
-    "swpm_demo geomorphing on: frames 30 mean 0.00986 p99 0.02582 max 0.03000 at 4000 ms any 0.02100 max 0.06000\n"
-    "swpm_demo geomorphing off: frames 30 mean 0.01500 p99 0.04000 max 0.05000 at 12500 ms any 0.01800 max "
-    "0.05500\n";
+    "frame on 1000 0.00010 0.00800 0.00020\n"
+    "swpm_demo geomorphing on: frames 30 mean 0.00986 p99 0.02582 max 0.03000 at 4000 ms any 0.02100 max 0.06000 "
+    "shown 0.01000 p99 0.02600 max 0.03100 at 4500 ms\n"
+    "swpm_demo geomorphing off: frames 30 mean 0.01500 p99 0.04000 max 0.05000 at 12500 ms any 0.01800 max 0.05500 "
+    "shown 0.02500 p99 0.06000 max 0.09000 at 19000 ms\n";
 
 TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
     SummaryProgram p = Parsed("swpm_demo", RESULTS);
@@ -207,6 +209,10 @@ TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
     EXPECT_DOUBLE_EQ(p.popping[1].maxAtMs, 12500);
     EXPECT_DOUBLE_EQ(p.popping[1].changedMean, 0.018);
     EXPECT_DOUBLE_EQ(p.popping[1].changedMax, 0.055);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownMean, 0.025);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownP99, 0.06);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownMax, 0.09);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownMaxAtMs, 19000);
 
     const std::vector<SummaryProgram> run = {p, Parsed("full detail", "1.0\t1.0\n2000000.0\t2.0\n")};
     const std::string json = SummaryJson(run, "full detail");
@@ -220,14 +226,17 @@ TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
         << json;
     EXPECT_NE(json.find("{\"geomorphing\": false, \"frames\": 30, \"popped_mean\": 0.015000, \"popped_p99\": "
                         "0.040000, \"popped_max\": 0.050000, \"max_at_ms\": 12500, \"changed_mean\": 0.018000, "
-                        "\"changed_max\": 0.055000}"),
+                        "\"changed_max\": 0.055000, \"shown_mean\": 0.025000, \"shown_p99\": 0.060000, "
+                        "\"shown_max\": 0.090000, \"shown_max_at_ms\": 19000}"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"limit\": null"), std::string::npos) << "the row without figures";
     const std::string table = SummaryTable(run, "full detail");
     EXPECT_NE(table.find("swpm_demo          2   0.932   0.891   0.973    0.850-1.012"), std::string::npos) << table;
-    EXPECT_NE(table.find("swpm_demo            off      30     1.500     4.000     5.000     12.5     1.800"),
-              std::string::npos)
+    EXPECT_NE(
+        table.find(
+            "swpm_demo            off      30     1.500     4.000     5.000     12.5     1.800      2.500     9.000"),
+        std::string::npos)
         << table;
 }
 
@@ -246,6 +255,10 @@ TEST(SummaryFigures, MalformedFigureLinesNameTheirNumber) {
         {"", "x geomorphing maybe: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4 max 0.5\n",
          "popping.txt line 1: not a popping line"},
         {"", "x geomorphing on: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4\n",
+         "popping.txt line 1: not a popping line"},
+        {"",
+         "x geomorphing on: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4 max 0.5 shown 0.1 p99 0.2 max inf at 5 "
+         "ms\n",
          "popping.txt line 1: not a popping line"},
         {"", "x geomorphing on: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms\n",
          "popping.txt line 1: no \"any\" share, an older popping figure (measure it again)"},

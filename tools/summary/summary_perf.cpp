@@ -55,11 +55,12 @@ int SummaryParsePopping(const std::string& text, std::vector<SummaryPopping>& ro
         if (g == std::string::npos || line.find(": frames ") == std::string::npos) continue;
         char state[4] = {};
         int frames = 0;
-        double v[6];
+        double v[10];
         const int n = std::sscanf(line.c_str() + g,
-                                  " geomorphing %3[onf]: frames %d mean %lf p99 %lf max %lf at %lf ms any %lf max %lf",
-                                  state, &frames, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-        if (n != 8 || (std::strcmp(state, "on") != 0 && std::strcmp(state, "off") != 0) || !AllFinite(v, 6)) {
+                                  " geomorphing %3[onf]: frames %d mean %lf p99 %lf max %lf at %lf ms any %lf max %lf "
+                                  "shown %lf p99 %lf max %lf at %lf ms",
+                                  state, &frames, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+        if (n != 12 || (std::strcmp(state, "on") != 0 && std::strcmp(state, "off") != 0) || !AllFinite(v, 10)) {
             if (n == 6)
                 error.set("popping.txt line %d: no \"any\" share, an older popping figure (measure it again)", number);
             else
@@ -67,7 +68,8 @@ int SummaryParsePopping(const std::string& text, std::vector<SummaryPopping>& ro
             rows.clear();
             return 1;
         }
-        rows.push_back({std::strcmp(state, "on") == 0, frames, v[0], v[1], v[2], v[3], v[4], v[5]});
+        rows.push_back(
+            {std::strcmp(state, "on") == 0, frames, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
     }
     return 0;
 }

@@ -12,10 +12,12 @@
 //    reference was no limit, are named as such), and on a point the figure program could
 //    not measure ("ERROR: ..."). No line is no failure.
 //  - SummaryParsePopping takes the lines "<program> geomorphing on|off: frames N mean M
-//    p99 P max X at T ms any A max Y" (M, P, X: the popped share, A, Y: the share that
-//    changed at all); other lines are skipped, a line that starts like one but does not
-//    hold all its numbers fails with its line number (the older lines without "any",
-//    whose mean counted every change, are named as such).
+//    p99 P max X at T ms any A max Y shown S p99 Q max Z at U ms" (M, P, X: the popped
+//    share from level switching alone, A, Y: the share that changed at all, S, Q, Z: the
+//    popped share as shown, with the tanks whose λ dropped at the near plane); other
+//    lines are skipped, a line that starts like one but does not hold all its numbers
+//    fails with its line number (the older lines without "any", whose mean counted every
+//    change, are named as such).
 //  - SummaryLimitShare: the mean, the smallest and the largest share over the points and
 //    the smallest and largest share of any round (false when there is no point).
 //  - Nothing here touches files. Allocation is by the standard containers.
@@ -44,7 +46,8 @@ struct SummaryPopping {
     double p99;      // its 99th percentile
     double max;      // the largest
     double maxAtMs;  // when the largest was seen
-    double changedMean, changedMax;  // the share of pixels that changed at all
+    double changedMean, changedMax;                      // the share of pixels that changed at all
+    double shownMean, shownP99, shownMax, shownMaxAtMs;  // popped as shown, with the drops at the near plane
 };
 
 struct SummaryLimitFigures {

@@ -100,8 +100,11 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
                r.geomorphing ? "true" : "false", r.frames, JsonNumber(true, r.mean, 6).c_str());
         Append(out, "\"popped_p99\": %s, \"popped_max\": %s, \"max_at_ms\": %s, ", JsonNumber(true, r.p99, 6).c_str(),
                JsonNumber(true, r.max, 6).c_str(), JsonNumber(true, r.maxAtMs, 0).c_str());
-        Append(out, "\"changed_mean\": %s, \"changed_max\": %s}", JsonNumber(true, r.changedMean, 6).c_str(),
+        Append(out, "\"changed_mean\": %s, \"changed_max\": %s, ", JsonNumber(true, r.changedMean, 6).c_str(),
                JsonNumber(true, r.changedMax, 6).c_str());
+        Append(out, "\"shown_mean\": %s, \"shown_p99\": %s, \"shown_max\": %s, \"shown_max_at_ms\": %s}",
+               JsonNumber(true, r.shownMean, 6).c_str(), JsonNumber(true, r.shownP99, 6).c_str(),
+               JsonNumber(true, r.shownMax, 6).c_str(), JsonNumber(true, r.shownMaxAtMs, 0).c_str());
     }
     out += "],\n";
     if (!p.figuresError.empty()) Append(out, "      \"figures_error\": %s,\n", JsonString(p.figuresError).c_str());
@@ -129,14 +132,15 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
     if (anyPopping) {
         Append(out,
                "\npopping (share of the window that level switching alone changes per frame by more than 8 of "
-               "255 in a channel, %%; any: every change):\n");
-        Append(out, "%-12s %11s %7s %9s %9s %9s %8s %9s\n", "program", "geomorphing", "frames", "mean", "99th pct",
-               "max", "max at s", "any mean");
+               "255 in a channel, %%; any: every change; shown: with the tanks whose level of detail drops at "
+               "the near plane):\n");
+        Append(out, "%-12s %11s %7s %9s %9s %9s %8s %9s %10s %9s\n", "program", "geomorphing", "frames", "mean",
+               "99th pct", "max", "max at s", "any mean", "shown mean", "shown max");
         for (const SummaryProgram& p : programs)
             for (const SummaryPopping& r : p.popping)
-                Append(out, "%-12s %11s %7d %9.3f %9.3f %9.3f %8.1f %9.3f\n", p.name.c_str(),
+                Append(out, "%-12s %11s %7d %9.3f %9.3f %9.3f %8.1f %9.3f %10.3f %9.3f\n", p.name.c_str(),
                        r.geomorphing ? "on" : "off", r.frames, 100 * r.mean, 100 * r.p99, 100 * r.max, r.maxAtMs / 1000,
-                       100 * r.changedMean);
+                       100 * r.changedMean, 100 * r.shownMean, 100 * r.shownMax);
     }
 }
 
