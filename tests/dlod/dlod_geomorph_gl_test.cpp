@@ -1,10 +1,12 @@
 // Geomorphing and the two passes on real GL. For the default model, a level drawn by the
 // morph pass at f = 1 is the level itself and at f = 0 the next coarser level; the passes
 // count two draws per tank with geomorphing on (one of them empty), one with it off, and
-// triangle indices also in wireframe.
+// triangle indices also in wireframe. A tank whose λ moves by one index step across a
+// level boundary, drawn by the real passes, changes (almost) no pixel.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +263,61 @@ TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
     EXPECT_EQ(g_profRenderMorph.accumulated, renderMorph);
     EXPECT_EQ(g_profSetupBase.accumulated, setupBase);  // the base pass builds it before its clock
     EXPECT_GT(g_profSetupMorph.accumulated, setupMorph);
+}
+
+// The λ whose target index count (chooseLevel) is `target`: half-way between two steps.
+float LodForTarget(const DlodModel& model, int target) {
+    const double span = model.finestIndexCount - model.coarsestIndexCount;
+    return static_cast<float>((target - model.coarsestIndexCount + 0.4) / span);
+}
+
+// Pixels whose colour moves by more than `step` of 255 in a channel.
+int PixelsMovedBeyond(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int step) {
+    int n = 0;
+    for (size_t p = 0; p + 3 < a.size(); p += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a[p + c]) - int(b[p + c])));
+        n += d > step;
+    }
+    return n;
+}
+
+TEST_F(DlodGl, OneIndexStepAcrossEachLevelBoundaryMovesAlmostNothing) {
+    DlodModel model;
+    ASSERT_EQ(model.load(LOD_MODEL_DIR "/t72d_", GL_STATIC_DRAW_ARB), 0) << DlodModel::lastError();
+    ASSERT_GE(model.levels.count, 3) << "no inner level boundary to cross";
+    // Where the morph pass hands over from level i - 1 (fully morphed) to level i
+    // (unmorphed): target = count of level i gives level i at f = 1, one index more gives
+    // level i - 1 at f = 1 / (its count - level i's).
+    for (int i = 1; i + 1 < model.levels.count; ++i) {
+        const int count = model.levels.payloadAt(i).indexCount;
+        const int finer = model.levels.payloadAt(i - 1).indexCount;
+        SCOPED_TRACE(testing::Message() << "boundary at level " << i << " (" << count << " indices)");
+        float f = -1;
+        ASSERT_EQ(model.chooseLevel(LodForTarget(model, count), &f), &model.levels.payloadAt(i));
+        EXPECT_EQ(f, 1.0f);
+        ASSERT_EQ(model.chooseLevel(LodForTarget(model, count + 1), &f), &model.levels.payloadAt(i - 1));
+        EXPECT_LT(f, 0.01f);
+
+        TankPassCounters counters{0, 0.0};
+        const std::vector<uint8_t> below = Draw(model, {LodForTarget(model, count)}, true, false, counters);
+        const std::vector<uint8_t> above = Draw(model, {LodForTarget(model, count + 1)}, true, false, counters);
+        const std::vector<uint8_t> finerLevel = Draw(model, {LodForTarget(model, finer)}, true, false, counters);
+        const int covered = CoveredPixels(below);
+        ASSERT_GT(covered, IMAGE_SIZE * IMAGE_SIZE / 20);
+        // What the morph hides: the two levels drawn unmorphed differ visibly.
+        const int pop = PixelsMovedBeyond(finerLevel, below, 8);
+        const int step = PixelsMovedBeyond(above, below, 8);
+        std::printf(
+            "level %d: one index step changes %d pixels (%d beyond 8 of 255); the levels unmorphed differ "
+            "in %d of %d covered\n",
+            i, DifferingPixels(above, below), step, pop, covered);
+        ASSERT_GT(pop, covered / 100) << "the levels look alike: the comparison would show nothing";
+        // The step moves every vertex by a small fraction of its way (1 / (finer - count)):
+        // an edge pixel flips here and there. A morph that missed the coarser level would
+        // show a good part of the switch here.
+        EXPECT_LE(step, pop / 20 + 2);
+    }
     model.release();
 }
 

@@ -173,12 +173,15 @@ TEST(SummaryOutput, JsonWithoutFiguresUsesNull) {
 
 // limit.txt and popping.txt as the figure programs print them.
 const char* const LIMIT =
-    " time_ms       tris    program   per_tank   one_draw    share\n"
-    "       0    5769480      40.06      40.17      44.97    0.891\n"
-    "   30000    6221828      84.12      86.45      78.56    0.973  (program drew another count of triangles)\n";
+    " time_ms       tris  program    fixed  trivial   share share_min share_max frame_ms\n"
+    "       0    5769480    40.06    44.97    43.10   0.891     0.850     0.934    212.5\n"
+    "   30000    6221828    84.12    86.45    88.01   0.973     0.902     1.012    198.0\n";
 const char* const POPPING =
-    "swpm_demo geomorphing on: frames 30 mean 0.00986 p99 0.02582 max 0.03000 at 4000 ms\n"
-    "swpm_demo geomorphing off: frames 30 mean 0.01500 p99 0.04000 max 0.05000 at 12500 ms\n";
+    "frame on 1000 0.00010 0.00800 0.00020\n"
+    "swpm_demo geomorphing on: frames 30 mean 0.00986 p99 0.02582 max 0.03000 at 4000 ms any 0.02100 max 0.06000 "
+    "shown 0.01000 p99 0.02600 max 0.03100 at 4500 ms\n"
+    "swpm_demo geomorphing off: frames 30 mean 0.01500 p99 0.04000 max 0.05000 at 12500 ms any 0.01800 max 0.05500 "
+    "shown 0.02500 p99 0.06000 max 0.09000 at 19000 ms\n";
 
 TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
     SummaryProgram p = Parsed("swpm_demo", RESULTS);
@@ -187,32 +190,53 @@ TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
     ASSERT_EQ(SummaryParsePopping(POPPING, p.popping, error), 0) << error.get();
     ASSERT_EQ(p.limit.size(), 2u);
     EXPECT_DOUBLE_EQ(p.limit[1].timeMs, 30000);
-    EXPECT_DOUBLE_EQ(p.limit[1].oneDrawMtps, 78.56);
+    EXPECT_DOUBLE_EQ(p.limit[1].fixedMtps, 86.45);
+    EXPECT_DOUBLE_EQ(p.limit[1].trivialMtps, 88.01);
+    EXPECT_DOUBLE_EQ(p.limit[1].shareMax, 1.012);
+    EXPECT_DOUBLE_EQ(p.limit[0].frameMs, 212.5);
     SummaryLimitFigures lf;
     ASSERT_TRUE(SummaryLimitShare(p.limit, &lf));
     EXPECT_NEAR(lf.mean, (0.891 + 0.973) / 2, 1e-12);
     EXPECT_DOUBLE_EQ(lf.min, 0.891);
     EXPECT_DOUBLE_EQ(lf.max, 0.973);
+    EXPECT_DOUBLE_EQ(lf.roundMin, 0.850);  // the rounds' extremes come from different points
+    EXPECT_DOUBLE_EQ(lf.roundMax, 1.012);
     ASSERT_EQ(p.popping.size(), 2u);
     EXPECT_TRUE(p.popping[0].geomorphing);
     EXPECT_FALSE(p.popping[1].geomorphing);
     EXPECT_EQ(p.popping[1].frames, 30);
     EXPECT_DOUBLE_EQ(p.popping[1].p99, 0.04);
     EXPECT_DOUBLE_EQ(p.popping[1].maxAtMs, 12500);
+    EXPECT_DOUBLE_EQ(p.popping[1].changedMean, 0.018);
+    EXPECT_DOUBLE_EQ(p.popping[1].changedMax, 0.055);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownMean, 0.025);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownP99, 0.06);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownMax, 0.09);
+    EXPECT_DOUBLE_EQ(p.popping[1].shownMaxAtMs, 19000);
 
     const std::vector<SummaryProgram> run = {p, Parsed("full detail", "1.0\t1.0\n2000000.0\t2.0\n")};
     const std::string json = SummaryJson(run, "full detail");
-    EXPECT_NE(json.find("\"limit\": {\"share_mean\": 0.932, \"share_min\": 0.891, \"share_max\": 0.973"),
+    EXPECT_NE(json.find("\"limit\": {\"share_mean\": 0.932, \"share_min\": 0.891, \"share_max\": 0.973, "
+                        "\"round_share_min\": 0.850, \"round_share_max\": 1.012"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("{\"geomorphing\": false, \"frames\": 30, \"changed_mean\": 0.015000, \"changed_p99\": "
-                        "0.040000, \"changed_max\": 0.050000, \"max_at_ms\": 12500}"),
+    EXPECT_NE(json.find("\"fixed_mtps\": 86.45, \"trivial_mtps\": 88.01, \"share\": 0.973, \"share_min\": 0.902, "
+                        "\"share_max\": 1.012, \"frame_ms\": 198.0}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"geomorphing\": false, \"frames\": 30, \"popped_mean\": 0.015000, \"popped_p99\": "
+                        "0.040000, \"popped_max\": 0.050000, \"max_at_ms\": 12500, \"changed_mean\": 0.018000, "
+                        "\"changed_max\": 0.055000, \"shown_mean\": 0.025000, \"shown_p99\": 0.060000, "
+                        "\"shown_max\": 0.090000, \"shown_max_at_ms\": 19000}"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"limit\": null"), std::string::npos) << "the row without figures";
     const std::string table = SummaryTable(run, "full detail");
-    EXPECT_NE(table.find("swpm_demo          2   0.932   0.891   0.973"), std::string::npos) << table;
-    EXPECT_NE(table.find("swpm_demo            off      30     1.500     4.000     5.000     12.5"), std::string::npos)
+    EXPECT_NE(table.find("swpm_demo          2   0.932   0.891   0.973    0.850-1.012"), std::string::npos) << table;
+    EXPECT_NE(
+        table.find(
+            "swpm_demo            off      30     1.500     4.000     5.000     12.5     1.800      2.500     9.000"),
+        std::string::npos)
         << table;
 }
 
@@ -222,11 +246,22 @@ TEST(SummaryFigures, MalformedFigureLinesNameTheirNumber) {
         const char* popping;
         const char* error;
     } cases[] = {
-        {"heading\n0 1 2 3 4\n", "", "limit.txt line 2: not six numbers"},
-        {"0 1 2 3 4 nan\n", "", "limit.txt line 1: not six numbers"},
+        {"heading\n0 1 2 3 4 5 6 7\n", "", "limit.txt line 2: not nine numbers"},
+        {"0 1 2 3 4 5 6 7 nan\n", "", "limit.txt line 1: not nine numbers"},
+        {"heading\n0 1 2 3 4 0.9\n", "", "limit.txt line 2: six numbers, an older limit figure (measure it again)"},
+        {"heading\n0 1 2 3 4 5 6 7 8\nERROR: at 12000 ms: the program drew 3 triangle indices\r\n", "",
+         "limit.txt line 3: ERROR: at 12000 ms: the program drew 3 triangle indices"},
         {"", "\nx geomorphing on: frames 3 mean 0.1 p99 0.2\n", "popping.txt line 2: not a popping line"},
-        {"", "x geomorphing maybe: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms\n",
+        {"", "x geomorphing maybe: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4 max 0.5\n",
          "popping.txt line 1: not a popping line"},
+        {"", "x geomorphing on: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4\n",
+         "popping.txt line 1: not a popping line"},
+        {"",
+         "x geomorphing on: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4 max 0.5 shown 0.1 p99 0.2 max inf at 5 "
+         "ms\n",
+         "popping.txt line 1: not a popping line"},
+        {"", "x geomorphing on: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms\n",
+         "popping.txt line 1: no \"any\" share, an older popping figure (measure it again)"},
     };
     for (const Case& c : cases) {
         std::vector<SummaryLimitPoint> points;
@@ -277,7 +312,7 @@ TEST(LodSummaryTool, WritesBothFilesAndFlagsAnUnreadableResultsFile) {
     const std::string table = ReadAll(root + "/table.txt");
     EXPECT_NE(table.find("exited with status 1"), std::string::npos) << table;
     EXPECT_NE(table.find("share of the renderer's limit"), std::string::npos) << table;
-    EXPECT_NE(ReadAll(root + "/summary.json").find("\"changed_p99\": 0.025820"), std::string::npos);
+    EXPECT_NE(ReadAll(root + "/summary.json").find("\"popped_p99\": 0.025820"), std::string::npos);
     for (const char* f : {"/a/results.txt", "/a/status.txt", "/a/limit.txt", "/a/popping.txt", "/b/results.txt",
                           "/b/status.txt", "/results.csv", "/summary.json", "/table.txt"})
         std::remove((root + f).c_str());

@@ -3,15 +3,23 @@
 // ("popping.txt", written by <program>_popping), as read back from a program's folder.
 //
 // Contract:
-//  - SummaryParseLimit takes the lines that hold six numbers (time in ms, triangles, the
-//    program's MTPS, the per-tank and the one-draw reference's MTPS, the program's share of
-//    the faster); the heading and notes are skipped. A line that starts with a digit but
-//    does not hold six finite numbers fails with its line number. No line is no failure.
+//  - SummaryParseLimit takes the lines that hold nine numbers: time in ms, triangles per
+//    frame, the program's MTPS, the fixed-function and the transform-only reference's
+//    MTPS, the program's share of the faster reference (median over the rounds), the
+//    rounds' smallest and largest share, and the frame time the levels settled over. The
+//    heading is skipped. It fails with the line's number on a line that starts with a
+//    digit but does not hold nine finite numbers (the older six-number lines, whose
+//    reference was no limit, are named as such), and on a point the figure program could
+//    not measure ("ERROR: ..."). No line is no failure.
 //  - SummaryParsePopping takes the lines "<program> geomorphing on|off: frames N mean M
-//    p99 P max X at T ms"; other lines are skipped, a line that starts like one but does
-//    not hold all its numbers fails with its line number.
-//  - SummaryLimitShare: the mean, the smallest and the largest share over the points
-//    (false when there is none).
+//    p99 P max X at T ms any A max Y shown S p99 Q max Z at U ms" (M, P, X: the popped
+//    share from level switching alone, A, Y: the share that changed at all, S, Q, Z: the
+//    popped share as shown, with the tanks whose λ dropped at the near plane); other
+//    lines are skipped, a line that starts like one but does not hold all its numbers
+//    fails with its line number (the older lines without "any", whose mean counted every
+//    change, are named as such).
+//  - SummaryLimitShare: the mean, the smallest and the largest share over the points and
+//    the smallest and largest share of any round (false when there is no point).
 //  - Nothing here touches files. Allocation is by the standard containers.
 #pragma once
 
@@ -24,22 +32,27 @@ struct SummaryLimitPoint {
     double timeMs;
     double triangles;  // per frame
     double programMtps;
-    double perTankMtps;
-    double oneDrawMtps;
-    double share;  // program MTPS over the faster reference's
+    double fixedMtps;           // the same triangles, one draw, fixed function
+    double trivialMtps;         // likewise, by a transform-only vertex program
+    double share;               // median over the rounds of the faster reference's frame time over the program's
+    double shareMin, shareMax;  // the rounds' extremes
+    double frameMs;             // the frame time the levels settled over
 };
 
 struct SummaryPopping {
     bool geomorphing;
     int frames;      // sampled frames
-    double mean;     // mean changed share of the window per frame
+    double mean;     // mean popped share of the window per frame (a channel moved by more than 8 of 255)
     double p99;      // its 99th percentile
     double max;      // the largest
     double maxAtMs;  // when the largest was seen
+    double changedMean, changedMax;                      // the share of pixels that changed at all
+    double shownMean, shownP99, shownMax, shownMaxAtMs;  // popped as shown, with the drops at the near plane
 };
 
 struct SummaryLimitFigures {
-    double mean, min, max;
+    double mean, min, max;      // over the points' shares
+    double roundMin, roundMax;  // over every round of every point
 };
 
 int SummaryParseLimit(const std::string& text, std::vector<SummaryLimitPoint>& points, ErrorText<256>& error);

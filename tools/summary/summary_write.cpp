@@ -72,17 +72,22 @@ const SummarySpeedup* FindSpeedup(const std::vector<SummarySpeedup>& s, const st
 void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
     SummaryLimitFigures lf;
     if (SummaryLimitShare(p.limit, &lf)) {
-        Append(out, "      \"limit\": {\"share_mean\": %s, \"share_min\": %s, \"share_max\": %s, \"points\": [",
+        Append(out, "      \"limit\": {\"share_mean\": %s, \"share_min\": %s, \"share_max\": %s, ",
                JsonNumber(true, lf.mean, 3).c_str(), JsonNumber(true, lf.min, 3).c_str(),
                JsonNumber(true, lf.max, 3).c_str());
+        Append(out, "\"round_share_min\": %s, \"round_share_max\": %s, \"points\": [",
+               JsonNumber(true, lf.roundMin, 3).c_str(), JsonNumber(true, lf.roundMax, 3).c_str());
         for (size_t i = 0; i < p.limit.size(); ++i) {
             const SummaryLimitPoint& l = p.limit[i];
             Append(out, "%s\n        {\"time_ms\": %s, \"triangles\": %s, \"program_mtps\": %s, ", i ? "," : "",
                    JsonNumber(true, l.timeMs, 0).c_str(), JsonNumber(true, l.triangles, 0).c_str(),
                    JsonNumber(true, l.programMtps, 2).c_str());
-            Append(out, "\"per_tank_mtps\": %s, \"one_draw_mtps\": %s, \"share\": %s}",
-                   JsonNumber(true, l.perTankMtps, 2).c_str(), JsonNumber(true, l.oneDrawMtps, 2).c_str(),
+            Append(out, "\"fixed_mtps\": %s, \"trivial_mtps\": %s, \"share\": %s, ",
+                   JsonNumber(true, l.fixedMtps, 2).c_str(), JsonNumber(true, l.trivialMtps, 2).c_str(),
                    JsonNumber(true, l.share, 3).c_str());
+            Append(out, "\"share_min\": %s, \"share_max\": %s, \"frame_ms\": %s}",
+                   JsonNumber(true, l.shareMin, 3).c_str(), JsonNumber(true, l.shareMax, 3).c_str(),
+                   JsonNumber(true, l.frameMs, 1).c_str());
         }
         out += "]},\n";
     } else {
@@ -91,10 +96,15 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
     out += "      \"popping\": [";
     for (size_t i = 0; i < p.popping.size(); ++i) {
         const SummaryPopping& r = p.popping[i];
-        Append(out, "%s\n        {\"geomorphing\": %s, \"frames\": %d, \"changed_mean\": %s, ", i ? "," : "",
+        Append(out, "%s\n        {\"geomorphing\": %s, \"frames\": %d, \"popped_mean\": %s, ", i ? "," : "",
                r.geomorphing ? "true" : "false", r.frames, JsonNumber(true, r.mean, 6).c_str());
-        Append(out, "\"changed_p99\": %s, \"changed_max\": %s, \"max_at_ms\": %s}", JsonNumber(true, r.p99, 6).c_str(),
+        Append(out, "\"popped_p99\": %s, \"popped_max\": %s, \"max_at_ms\": %s, ", JsonNumber(true, r.p99, 6).c_str(),
                JsonNumber(true, r.max, 6).c_str(), JsonNumber(true, r.maxAtMs, 0).c_str());
+        Append(out, "\"changed_mean\": %s, \"changed_max\": %s, ", JsonNumber(true, r.changedMean, 6).c_str(),
+               JsonNumber(true, r.changedMax, 6).c_str());
+        Append(out, "\"shown_mean\": %s, \"shown_p99\": %s, \"shown_max\": %s, \"shown_max_at_ms\": %s}",
+               JsonNumber(true, r.shownMean, 6).c_str(), JsonNumber(true, r.shownP99, 6).c_str(),
+               JsonNumber(true, r.shownMax, 6).c_str(), JsonNumber(true, r.shownMaxAtMs, 0).c_str());
     }
     out += "],\n";
     if (!p.figuresError.empty()) Append(out, "      \"figures_error\": %s,\n", JsonString(p.figuresError).c_str());
@@ -108,22 +118,29 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
         anyPopping = anyPopping || !p.popping.empty();
     }
     if (anyLimit) {
-        Append(out, "\nshare of the renderer's limit (MTPS over that of the same triangles drawn held still):\n");
-        Append(out, "%-12s %7s %7s %7s %7s\n", "program", "points", "mean", "min", "max");
+        Append(out,
+               "\nshare of the renderer's limit (MTPS over that of the same triangles drawn the fastest way, "
+               "one draw, held still):\n");
+        Append(out, "%-12s %7s %7s %7s %7s %14s\n", "program", "points", "mean", "min", "max", "rounds min-max");
         for (const SummaryProgram& p : programs) {
             SummaryLimitFigures lf;
             if (!SummaryLimitShare(p.limit, &lf)) continue;
-            Append(out, "%-12s %7zu %7.3f %7.3f %7.3f\n", p.name.c_str(), p.limit.size(), lf.mean, lf.min, lf.max);
+            Append(out, "%-12s %7zu %7.3f %7.3f %7.3f %8.3f-%.3f\n", p.name.c_str(), p.limit.size(), lf.mean, lf.min,
+                   lf.max, lf.roundMin, lf.roundMax);
         }
     }
     if (anyPopping) {
-        Append(out, "\npopping (share of the window that level switching alone changes per frame, %%):\n");
-        Append(out, "%-12s %11s %7s %9s %9s %9s %8s\n", "program", "geomorphing", "frames", "mean", "99th pct", "max",
-               "max at s");
+        Append(out,
+               "\npopping (share of the window that level switching alone changes per frame by more than 8 of "
+               "255 in a channel, %%; any: every change; shown: with the tanks whose level of detail drops at "
+               "the near plane):\n");
+        Append(out, "%-12s %11s %7s %9s %9s %9s %8s %9s %10s %9s\n", "program", "geomorphing", "frames", "mean",
+               "99th pct", "max", "max at s", "any mean", "shown mean", "shown max");
         for (const SummaryProgram& p : programs)
             for (const SummaryPopping& r : p.popping)
-                Append(out, "%-12s %11s %7d %9.3f %9.3f %9.3f %8.1f\n", p.name.c_str(), r.geomorphing ? "on" : "off",
-                       r.frames, 100 * r.mean, 100 * r.p99, 100 * r.max, r.maxAtMs / 1000);
+                Append(out, "%-12s %11s %7d %9.3f %9.3f %9.3f %8.1f %9.3f %10.3f %9.3f\n", p.name.c_str(),
+                       r.geomorphing ? "on" : "off", r.frames, 100 * r.mean, 100 * r.p99, 100 * r.max, r.maxAtMs / 1000,
+                       100 * r.changedMean, 100 * r.shownMean, 100 * r.shownMax);
     }
 }
 

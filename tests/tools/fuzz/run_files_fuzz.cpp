@@ -1,5 +1,6 @@
-// libFuzzer target: arbitrary bytes as the files a benchmark run reads back: a results file
-// and a program's output for the summary, a demo for the check and the run's copy. A demo
+// libFuzzer target: arbitrary bytes as the files a benchmark run reads back: a results file,
+// a program's output and the limit and popping figures for the summary, a demo for the
+// check and the run's copy. A demo
 // that passes the check must give a copy that passes it too and ends the program.
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SummaryParseResults(text, program.lines, &program.droppedPartial, error) == 0) SummaryCompute(program);
     SummaryReport report;
     SummaryParseReport(text, report);
+    SummaryLimitFigures limit;
+    if (SummaryParseLimit(text, program.limit, error) == 0) SummaryLimitShare(program.limit, &limit);
+    SummaryParsePopping(text, program.popping, error);
 
     DemoInfo info;
     DemoError demoError;
