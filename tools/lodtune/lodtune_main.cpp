@@ -26,7 +26,7 @@ const char PROGRAM[] = "dlod_demo";
 const char MODEL_FILE[] = "t72d_vb.txt";
 #endif
 constexpr uint32_t FIRST_SAMPLE_MS = 1000;  // the first second lets geomorphing settle
-constexpr double PROGRESS_S = 8.0;          // a line at least every 10 s, with room for one slow frame
+constexpr double PROGRESS_S = 5.0;          // a line at least every 10 s, with room for a slow full-detail frame
 
 double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 

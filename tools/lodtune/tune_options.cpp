@@ -99,5 +99,6 @@ int TuneParseOptions(int argc, const char* const* argv, TuneOptions& o, TuneErro
         return 1;
     }
     if (o.repeat == 0) o.repeat = o.measure ? 1 : 3;
+    if (o.stride == 0) o.stride = o.measure ? 20 : 40;
     return 0;
 }

@@ -6,8 +6,8 @@
 //    needs --out; --curve takes exactly five finite numbers separated by commas. Fails (1,
 //    error text naming the argument) on anything else, an unknown option included.
 //  - Defaults: no model folder or flight (the caller picks them), budget 1 %, time limit
-//    900 s, every 20th frame step sampled, 3 timed draws per sampled frame when tuning and
-//    1 when measuring, the start curve when measuring.
+//    900 s; every 40th frame step sampled (2 s of the flight) and 3 timed draws per sampled
+//    frame when tuning, every 20th and 1 when measuring; the start curve when measuring.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ struct TuneOptions {
     bool measure = false;
     double budget = 1.0;  // %
     double timeLimitS = 900.0;
-    int stride = 20;
+    int stride = 0;  // 0: the mode's default
     int repeat = 0;  // 0: the mode's default
     TuneCurve curve = TUNE_DEFAULT_CURVE;
 };

@@ -6,7 +6,7 @@
 namespace {
 
 const float GRID_ALPHA[] = {0.0f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
-const float GRID_BETA[] = {0.0f, 0.05f, 0.1f, 0.2f, 0.4f};
+const float GRID_BETA[] = {0.0f, 0.05f, 0.1f, 0.2f, 0.4f, 0.7f};
 constexpr double KEEP_FASTER = 0.99;  // a refinement move must cut the cost by at least 1 %
 constexpr int HALVINGS = 2;
 

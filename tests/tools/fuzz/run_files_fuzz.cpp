@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as the files a benchmark run reads back: a results file
-// and a program's output for the summary, a demo for the check and the run's copy. A demo
-// that passes the check must give a copy that passes it too and ends the program.
+// and a program's output for the summary, an image-error file, a demo for the check and the
+// run's copy. A demo that passes the check must give a copy that passes it too and ends the
+// program.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "tools/flight/demo_check.h"
 #include "tools/summary/summary.h"
+#include "tools/summary/summary_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SummaryParseResults(text, program.lines, &program.droppedPartial, error) == 0) SummaryCompute(program);
     SummaryReport report;
     SummaryParseReport(text, report);
+    SummaryImage image;
+    ErrorText<256> imageError;
+    SummaryParseImage(text, image, imageError);
 
     DemoInfo info;
     DemoError demoError;
