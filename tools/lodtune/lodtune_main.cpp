@@ -116,7 +116,7 @@ int Measure(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& 
 
 void PrintEvaluation(const char* label, int number, const TuneEvaluation& e, double budget) {
     char psnr[32];
-    PrintLine("%s %d %s %s error=%.4f%% psnr_mean=%s fps=%.3f frame_ms=%.2f %s\n", label, number, e.stage,
+    PrintLine("%s %d %s %s error=%.4f%% psnr_mean=%s fps=%.3f cost_ms=%.1f %s\n", label, number, e.stage,
               CurveText(e.curve).c_str(), e.error, ImageFormatPsnr(e.psnrMean, psnr, sizeof psnr), e.fps, e.costMs,
               e.error <= budget ? "within" : "over");
 }
