@@ -47,22 +47,25 @@ struct Search {
         return best;
     }
 
+    // A staircase over the grid: under the assumption that more detail never raises the
+    // error, the curves within the budget in a row of α are those from some β up, and that β
+    // never rises with α. Each row walks down from just below the previous row's lowest β
+    // within the budget (from the top at first) while it stays within, so every evaluation
+    // either lowers that β or ends the row: at most one per α and one per β.
     void Grid() {
         const int betas = static_cast<int>(sizeof GRID_BETA / sizeof GRID_BETA[0]);
-        int limit = betas;  // β indices from here on are dominated by the previous α's
+        int boundary = betas;  // the lowest β index within the budget so far (betas: none)
         for (float alpha : GRID_ALPHA) {
-            for (int j = 0; j < limit; ++j) {
+            for (int j = boundary - 1; j >= 0; --j) {
                 TuneCurve c = TUNE_DEFAULT_CURVE;
                 c.alpha = alpha;
                 c.beta = GRID_BETA[j];
                 const size_t i = Run(c, "grid");
                 if (!Valid(i)) return;
-                if (Within(i)) {
-                    limit = j;
-                    break;
-                }
+                if (!Within(i)) break;
+                boundary = j;
             }
-            if (limit == 0) return;  // β = 0 is within the budget: a larger α only costs more
+            if (boundary == 0) return;  // β = 0 is within the budget: a larger α only costs more
         }
     }
 

@@ -10,8 +10,9 @@
 //    β = 1: every tank at full detail); a grid on α and β, the two that set how much
 //    detail a tank of a given size gets (α the slope, β the floor), walked as a staircase
 //    that assumes more detail never raises the error: for each α from small to large, β
-//    rises until the curve is within the budget, and stops below the β at which the
-//    previous α was within it (a larger β there could only cost more); then a local
+//    falls from just below the lowest β within the budget so far (from the largest at
+//    first) while the curve stays within it: every evaluation lowers that β or ends the
+//    row, so there are at most as many as α and β values together; then a local
 //    refinement from the fastest curve within the budget, one parameter at a time up and
 //    down by its step, a move kept when it stays within the budget and is at least 1 %
 //    faster, the steps halved after a round without a kept move, two halvings at most.
