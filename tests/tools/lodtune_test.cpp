@@ -186,6 +186,16 @@ TEST(TuneSearch, FindsTheFastestCurveWithinTheBudget) {
         const double needed = 1.0 - std::sqrt(budget / 8.0);
         EXPECT_LT(all[best].costMs, (100.0 + 900.0 * needed) * 1.05);
         EXPECT_LT(calls, 60);
+        // No curve is evaluated twice, counting curves that give the same λ for every size.
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                const TuneCurve &a = all[i].curve, &b = all[j].curve;
+                const bool same = a.alpha == 0 && b.alpha == 0
+                                      ? a.beta == b.beta
+                                      : a.alpha == b.alpha && a.beta == b.beta && a.gamma == b.gamma &&
+                                            a.eta == b.eta && a.omega == b.omega;
+                EXPECT_FALSE(same) << i << " " << j;
+            }
         for (const TuneEvaluation& e : all)
             if (e.error <= budget) {
                 EXPECT_GE(e.costMs, all[best].costMs);

@@ -71,7 +71,9 @@ struct Search {
 
     static TuneCurve Moved(TuneCurve c, int parameter, float step, int sign) {
         switch (parameter) {
-        case 0: c.alpha = sign > 0 ? c.alpha * (1.0f + step) : c.alpha / (1.0f + step); break;
+        case 0:  // by a factor; from 0 up by a quarter of the step
+            c.alpha = sign > 0 ? (c.alpha > 0.0f ? c.alpha * (1.0f + step) : 0.25f * step) : c.alpha / (1.0f + step);
+            break;
         case 1: c.beta = std::min(1.0f, std::max(-1.0f, c.beta + sign * step)); break;
         case 2: c.gamma = std::min(4.0f, std::max(0.25f, c.gamma + sign * step)); break;
         default: c.omega = std::min(20.0f, std::max(-20.0f, c.omega + sign * step)); break;
@@ -79,8 +81,17 @@ struct Search {
         return c;
     }
 
+    // The same λ for every size: with α = 0, γ, η and ω do not count.
     static bool Same(const TuneCurve& a, const TuneCurve& b) {
+        if (a.alpha == 0.0f && b.alpha == 0.0f) return a.beta == b.beta;
         return a.alpha == b.alpha && a.beta == b.beta && a.gamma == b.gamma && a.eta == b.eta && a.omega == b.omega;
+    }
+
+    // The evaluation of a curve with the same λ for every size, or evaluations.size().
+    size_t Find(const TuneCurve& c) const {
+        for (size_t i = 0; i < evaluations.size(); ++i)
+            if (Same(c, evaluations[i].curve)) return i;
+        return evaluations.size();
     }
 
     void Refine() {
@@ -92,8 +103,9 @@ struct Search {
             for (int p = 0; p < 4; ++p) {
                 for (int sign : {-1, 1}) {
                     const TuneCurve c = Moved(evaluations[current].curve, p, steps[p], sign);
-                    if (Same(c, evaluations[current].curve)) continue;
-                    const size_t i = Run(c, "refine");
+                    size_t i = Find(c);
+                    if (i == current) continue;
+                    if (i == evaluations.size()) i = Run(c, "refine");  // a curve seen before is not measured again
                     if (!Valid(i)) return;
                     if (Within(i) && evaluations[i].costMs < KEEP_FASTER * evaluations[current].costMs) {
                         current = i;

@@ -14,9 +14,11 @@
 //    first) while the curve stays within it: every evaluation lowers that β or ends the
 //    row, so there are at most as many as α and β values together; then a local
 //    refinement from the fastest curve within the budget, one parameter at a time up and
-//    down by its step, a move kept when it stays within the budget and is at least 1 %
-//    faster, the steps halved after a round without a kept move, two halvings at most.
-//    Every evaluation is appended to `evaluations` and reported through `onEvaluation`.
+//    down by its step (α by a factor, from 0 up to a quarter of the step; a move that gives
+//    the same λ for every size as a curve already evaluated, as γ and ω do while α is 0,
+//    is not evaluated again), a move kept when it stays within the
+//    budget and is at least 1 % faster, the steps halved after a round without a kept move, two halvings at most. Every
+//    evaluation is appended to `evaluations` and reported through `onEvaluation`.
 //  - It stops evaluating once `elapsed()` passes the time limit (the evaluation under way
 //    is finished). `*best` is the index of the fastest evaluated curve within the budget,
 //    or, when none is, of the one with the least error. Returns 1 when the evaluator
