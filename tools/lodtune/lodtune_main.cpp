@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -26,7 +29,7 @@ const char PROGRAM[] = "dlod_demo";
 const char MODEL_FILE[] = "t72d_vb.txt";
 #endif
 constexpr uint32_t FIRST_SAMPLE_MS = 1000;  // the first second lets geomorphing settle
-constexpr double PROGRESS_S = 5.0;          // a line at least every 10 s, with room for a slow full-detail frame
+constexpr double PROGRESS_S = 5.0;          // a progress line after 5 s without output
 
 double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -41,25 +44,69 @@ std::string Absolute(const std::string& path) {
     return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
 }
 
+// Output goes through one lock: the progress thread prints beside the replay.
+std::mutex g_printLock;
+double g_lastPrint = Seconds();
+
 void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintLine(const char* format, ...) {
+    std::lock_guard<std::mutex> hold(g_printLock);
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
+    g_lastPrint = Seconds();
 }
 
-struct Reporter {
-    double start = Seconds();
-    double last = Seconds();
-    double Elapsed() const { return Seconds() - start; }
-    void Progress(const char* what, size_t done, size_t total) {
-        if (Seconds() - last < PROGRESS_S && done != total) return;
-        last = Seconds();
-        PrintLine("progress %.0f s: %s, frame %zu of %zu\n", Elapsed(), what, done, total);
+// What the replay is doing, printed by a thread of its own whenever nothing was printed for
+// PROGRESS_S seconds, so that a slow frame (a full-detail one takes seconds) never leaves
+// 10 s without a line. The thread only prints; all GL work stays on the main thread.
+class Reporter {
+public:
+    Reporter() : m_thread([this] { Loop(); }) {}
+    ~Reporter() { Stop(); }
+    // No progress line after this: the job's own last line stays the last.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) m_thread.join();
     }
-    void Noted() { last = Seconds(); }
+    Reporter(const Reporter&) = delete;
+    Reporter& operator=(const Reporter&) = delete;
+
+    double Elapsed() const { return Seconds() - m_start; }
+    void Progress(const std::string& what, size_t done, size_t total) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_what = what;
+        m_done = done;
+        m_total = total;
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        while (!m_wake.wait_for(hold, std::chrono::milliseconds(500), [this] { return m_stop; })) {
+            // Checked and printed under the output lock, so that no line can slip in between.
+            std::lock_guard<std::mutex> print(g_printLock);
+            if (Seconds() - g_lastPrint < PROGRESS_S) continue;
+            std::printf("progress %.0f s: %s, frame %zu of %zu done\n", Elapsed(),
+                        m_what.empty() ? "starting" : m_what.c_str(), m_done, m_total);
+            std::fflush(stdout);
+            g_lastPrint = Seconds();
+        }
+    }
+
+    const double m_start = Seconds();
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::string m_what;
+    size_t m_done = 0, m_total = 0;
+    std::thread m_thread;  // last: started once the fields above are made
 };
 
 std::string CurveText(const TuneCurve& c) {
@@ -226,7 +273,9 @@ int main(int argc, char** argv) {
         PrintLine("budget %g%% (99th percentile of the differing share), time limit %.0f s\n", o.budget, o.timeLimitS);
     Reporter reporter;
     CTuneApp* app = new CTuneApp(std::move(cameras), std::move(samples), [&](CTuneApp& a) {
-        return o.measure ? Measure(a, o, reporter, error) : Tune(a, o, reporter, error);
+        const int result = o.measure ? Measure(a, o, reporter, error) : Tune(a, o, reporter, error);
+        reporter.Stop();
+        return result;
     });
     const int run = app->Run(&APP_WINDOW_SETTINGS, nullptr);
     const int result = app->JobResult();
