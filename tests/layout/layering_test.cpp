@@ -71,7 +71,7 @@ const std::vector<HeaderRule>& HeaderRules() {
         // GL and GLU: the modules that draw; the logic folders stay testable without it.
         {"GL/",
          {"platform/", "gpu/", "view/", "text/", "image/", "shell/", "lod/pass/", "lod/swpm/", "lod/dlod/", "app/",
-          "tools/runner/gl_probe.cpp"}},
+          "tools/runner/gl_probe.cpp", "tools/lodtune/"}},
     };
     return rules;
 }
