@@ -80,8 +80,10 @@ TEST(RunRecord, SummaryToolTakesTheRecordAndNotesFiguresOfOneFrame) {
     write("results.txt", "1000000\t2.0\r\n1000000\t2.0\r\n1000000\t2.0\r\n");
     write("status.txt", "ok\n");
     write("popping.txt",
-          "swpm_demo geomorphing on: frames 1 mean 0.01000 p99 0.01000 max 0.01000 at 0 ms\n"
-          "swpm_demo geomorphing off: frames 1 mean 0.02000 p99 0.02000 max 0.02000 at 0 ms\n");
+          "swpm_demo geomorphing on: frames 1 mean 0.01000 p99 0.01000 max 0.01000 at 0 ms any 0.01000 max 0.01000 "
+          "shown 0.01000 p99 0.01000 max 0.01000 at 0 ms\n"
+          "swpm_demo geomorphing off: frames 1 mean 0.02000 p99 0.02000 max 0.02000 at 0 ms any 0.02000 max 0.02000 "
+          "shown 0.02000 p99 0.02000 max 0.02000 at 0 ms\n");
     write("provenance.txt", "demo\t/home/me/my flight.txt\nstatus\tok\n");
     std::string out;
     int code = 1;

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as the files a benchmark run reads back: a results file,
-// a program's output and the limit and popping figures for the summary, a demo for the
-// check and the run's copy. A demo
-// that passes the check must give a copy that passes it too and ends the program.
+// a program's output, the limit and popping figures and an image-error file for the summary,
+// a demo for the check and the run's copy. A demo that passes the check must give a copy that
+// passes it too and ends the program.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "tools/flight/demo_check.h"
 #include "tools/summary/summary.h"
+#include "tools/summary/summary_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SummaryLimitFigures limit;
     if (SummaryParseLimit(text, program.limit, error) == 0) SummaryLimitShare(program.limit, &limit);
     SummaryParsePopping(text, program.popping, error);
+    SummaryImage image;
+    ErrorText<256> imageError;
+    SummaryParseImage(text, image, imageError);
 
     DemoInfo info;
     DemoError demoError;
