@@ -45,9 +45,9 @@ std::string Format(const char* format, ...) {
     return buf;
 }
 
-}  // namespace
-
-int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
+// The input (the default tank or the mesh file) through `prepare`; a failure names the file.
+int ReadAndPrepare(const PrepOptions& opt, PrepResult& res, PrepError& err,
+                   int (*prepare)(const PrepOptions&, const PrepMesh&, PrepResult&, PrepError&)) {
     PrepMesh mesh;
     PrepReadStats read;
     if (opt.input.empty()) {
@@ -56,7 +56,7 @@ int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
         const PrepError cause = err;
         PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
     }
-    if (PrepBuildFromMesh(opt, mesh, res, err)) {
+    if (prepare(opt, mesh, res, err)) {
         if (opt.input.empty()) return 1;
         const PrepError cause = err;
         PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
@@ -64,6 +64,12 @@ int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
     res.summary.source = opt.input;
     res.summary.read = read;
     return 0;
+}
+
+}  // namespace
+
+int PrepBuild(const PrepOptions& opt, PrepResult& res, PrepError& err) {
+    return ReadAndPrepare(opt, res, err, PrepBuildFromMesh);
 }
 
 int PrepPrepareMesh(const PrepOptions& opt, const PrepMesh& mesh, PrepResult& res, PrepError& err) {
@@ -204,21 +210,7 @@ int PrepWriteModel(const std::string& dir, const PrepResult& res, PrepError& err
 }
 
 int PrepBuildFullDetail(const PrepOptions& opt, PrepResult& res, PrepError& err) {
-    PrepMesh mesh;
-    PrepReadStats read;
-    if (opt.input.empty()) {
-        PrepBuildTank(mesh);
-    } else if (PrepReadMeshFile(opt.input.c_str(), mesh, read, err)) {
-        const PrepError cause = err;
-        PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
-    }
-    if (PrepPrepareMesh(opt, mesh, res, err)) {
-        if (opt.input.empty()) return 1;
-        const PrepError cause = err;
-        PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
-    }
-    res.summary.source = opt.input;
-    res.summary.read = read;
+    if (ReadAndPrepare(opt, res, err, PrepPrepareMesh)) return 1;
     PrepMakeWholeMesh(res);
     return 0;
 }
