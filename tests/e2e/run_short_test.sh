@@ -75,6 +75,11 @@ fi
 # The record of what ran names the renderer the probe found on this display.
 grep -qE '^    "gl_renderer": "[^u(][^"]*",$' "$run/summary.json" || fail "summary.json: $(grep gl_renderer "$run/summary.json")"
 grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"
+# The report page comes last and names every row.
+[ -s "$run/report.html" ] || fail "no report.html"
+for label in swpm_demo dlod_demo "full detail"; do
+    grep -q "$label" "$run/report.html" 2>/dev/null || fail "report.html does not name $label"
+done
 
 if [ $fails -ne 0 ]; then
     sed 's/^/    /' "$tmp/out.txt" "$tmp/err.txt"

@@ -86,12 +86,15 @@ struct Demo {
     bool closes = false;
 };
 
-// "end_ms=N closes=0|1 intros=A,B" from lodflight; any other line it prints is a warning.
+// lodflight's check: a "warning: line N: TEXT" line per warning, then "end_ms=N closes=0|1
+// warnings=K intros=A,B". Any other line it prints counts as a warning too, and a count that
+// does not match the lines is one more.
 int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& warnings) {
     std::istringstream in(out);
     std::string line;
     bool found = false;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.compare(0, 7, "end_ms=") != 0) {
             if (!line.empty()) warnings.push_back(line);
             continue;
@@ -99,6 +102,13 @@ int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& war
         found = true;
         demo.endMs = std::strtoull(line.c_str() + 7, nullptr, 10);
         demo.closes = line.find(" closes=1") != std::string::npos;
+        const size_t counted = line.find(" warnings=");
+        if (counted != std::string::npos) {
+            const unsigned long long k = std::strtoull(line.c_str() + counted + 10, nullptr, 10);
+            if (k != warnings.size())
+                warnings.push_back("the demo check counted " + std::to_string(k) + " warnings but printed " +
+                                   std::to_string(warnings.size()));
+        }
         const size_t at = line.find(" intros=");
         std::string list = at == std::string::npos ? "" : line.substr(at + 8);
         size_t start = 0;
@@ -110,6 +120,13 @@ int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& war
         }
     }
     return found ? 0 : 1;
+}
+
+// "2 h 5 min", "3 min 20 s", "45 s".
+std::string Duration(unsigned long long s) {
+    if (s >= 3600) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+    if (s >= 60) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s) + " s";
 }
 
 struct Run {
@@ -164,8 +181,18 @@ int CheckDemo(Run& r) {
     }
     if (ParseCheck(out, r.demo, warnings) != 0) return Refuse("the demo check printed no end_ms= line: " + out);
     for (const std::string& w : warnings) std::printf("demo check: %s\n", w.c_str());
-    if (!warnings.empty() && !r.o.acceptWarnings)
-        return Refuse("the demo check warns about " + r.in.demo + " (above); --accept-warnings plays it anyway");
+    if (!warnings.empty() && !r.o.acceptWarnings) {
+        std::string first = warnings.front();
+        if (first.compare(0, 9, "warning: ") == 0) first = first.substr(9);
+        const std::string more =
+            warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) + " more above)" : "";
+        return Refuse("the demo check warns about " + r.in.demo + ": " + first + more +
+                      "; --accept-warnings plays it anyway");
+    }
+    const unsigned long long endS = (r.demo.endMs + 999) / 1000;
+    const unsigned long long waitS = endS + static_cast<unsigned long long>(RunMarginSeconds(r.demo.endMs));
+    std::printf("The demo ends %s after the Play key; each row is stopped if it has not ended %s after it.\n",
+                Duration(endS).c_str(), Duration(waitS).c_str());
     if (!r.demo.closes)
         std::printf(
             "note: the demo does not close the program; each row plays a copy that does, after its last line\n");
@@ -306,6 +333,32 @@ void DrawPlot(Run& r, const RunRecord& record) {
     }
 }
 
+// The report page, once everything else of the run is written; an interrupted run gets one
+// when its summary exists.
+void WriteReport(Run& r) {
+    const std::string lodreport = r.o.build + "/tools/report/lodreport";
+    if (access(lodreport.c_str(), X_OK) != 0) {
+        r.failed.push_back("the report page: the build has no tools/report/lodreport");
+        return;
+    }
+    if (!RunIsReadable(r.folder + "/summary.json")) {
+        if (g_stop == 0) r.failed.push_back("the report page: no summary.json to make it from");
+        return;
+    }
+    RunChildSpec spec{lodreport, {r.folder}, "", r.folder + "/report.log", r.folder + "/report.log", {}, false};
+    RunChild child;
+    RunError error;
+    if (RunChildStart(spec, child, error) != 0) {
+        r.failed.push_back(std::string("the report page: ") + error.get());
+        return;
+    }
+    RunChildWaitProgress(child, nullptr, "report page");
+    const std::string said = RunFirstErrorLine(Slurp(r.folder + "/report.log"));
+    if (child.code != 0 || !said.empty())
+        r.failed.push_back("the report page (lodreport " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
+                           ", see " + r.folder + "/report.log)");
+}
+
 int Finish(Run& r, RunRecord& record) {
     const bool interrupted = g_stop != 0;
     const std::string status = interrupted ? "interrupted" : r.failed.empty() ? "ok" : "failed";
@@ -313,11 +366,13 @@ int Finish(Run& r, RunRecord& record) {
     std::ofstream(r.folder + "/status.txt") << status << "\n";
     Summarize(r, record);
     if (!interrupted) DrawPlot(r, record);
+    WriteReport(r);
     RunError error;
     if (!interrupted && RunPointLatest(r.runs, r.name, error) != 0) r.failed.push_back(error.get());
     std::printf("\nResults in %s%s:\n", r.folder.c_str(), interrupted ? "" : (" (" + r.runs + "/latest)").c_str());
     std::printf(
-        "  results.csv, summary.json, results.png; each program's results.txt and report.txt in its folder\n\n");
+        "  report.html, results.csv, summary.json, results.png; each program's results.txt and report.txt in its "
+        "folder\n\n");
     std::fputs(Slurp(r.folder + "/summary.txt").c_str(), stdout);
     std::fflush(stdout);
     if (interrupted) {
