@@ -67,6 +67,7 @@ if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping
     [ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
     grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
     grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
+    [ "$(head -c 4 "$run/popping.png" | tail -c 3)" = "PNG" ] || fail "popping.png is not a PNG picture"
 else
     grep -q 'so no limit or popping figure' "$tmp/out.txt" "$tmp/err.txt" ||
         fail "the run did not say that the figure tools are missing from the build"

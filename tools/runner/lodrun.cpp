@@ -331,6 +331,20 @@ void DrawPlot(Run& r, const RunRecord& record) {
             r.failed.push_back(std::string("the plot: ") + error.get());
         }
     }
+    if (!r.o.figures) return;
+    RunPoppingPlotSpec popping;
+    popping.script = r.o.source + "/scripts/runner/popping.gp";
+    popping.out = r.folder + "/popping.png";
+    popping.log = r.folder + "/popping_plot.log";
+    popping.title = "Popping per sampled frame, run " + r.name + ": model " + model + ", flight " + BaseName(r.in.demo);
+    popping.timeline = plot.timeline;
+    for (size_t i = 0; i < r.labels.size(); ++i) {
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (row.figureTool && r.rowOk[i])
+            popping.rows.emplace_back(r.labels[i], r.folder + "/" + row.folder + "/popping.txt");
+    }
+    if (popping.rows.empty()) return;
+    if (RunPoppingPlot(popping, error) != 0) r.failed.push_back(std::string("the popping plot: ") + error.get());
 }
 
 // The report page, once everything else of the run is written; an interrupted run gets one
