@@ -41,8 +41,9 @@ void Usage(FILE* f) {
         "  --curve A,B,G,E,O   play every row with this level-of-detail curve (LOD_CURVE)\n"
         "  --open swpm|dlod    fly one program yourself in build/fly/ (R records)\n"
         "  --out DIR           where the run folders go (default: BUILD/runs)\n"
-        "  --no-figures        leave out the renderer's limit and the popping figure\n"
+        "  --no-figures        leave out the renderer's limit, the popping figure and the image error\n"
         "  --stride N          the popping figure on every Nth frame step (default 10)\n"
+        "  --image-stride N    the image error on every Nth frame step (default 40)\n"
         "  --build DIR         the build folder (default: the one this program is in)\n"
         "  --source DIR        the source tree (the plot script; the commit of the record)\n"
         "  --check-options     check the options and stop\n"
@@ -131,7 +132,7 @@ std::string Duration(unsigned long long s) {
 
 struct Run {
     RunOptions o;
-    std::string lodflight, lodsummary, lodprep, perf, probe;
+    std::string lodflight, lodsummary, lodprep, lodtune, perf, probe;
     RunInputs in;
     Demo demo;
     std::string runs, name, folder;
@@ -271,7 +272,8 @@ void RunAllFigures(Run& r) {
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
         if (!row.figureTool) continue;  // full detail: one level only, nothing to compare
         if (!r.rowOk[i]) {
-            std::printf("note: %s did not play to its end, so no limit or popping figure for it\n", row.label);
+            std::printf("note: %s did not play to its end, so no limit, popping figure or image error for it\n",
+                        row.label);
             continue;
         }
         std::string note;
@@ -279,10 +281,16 @@ void RunAllFigures(Run& r) {
             RunFigureJobs(row.label, r.folder + "/" + row.folder, r.perf, row.figureTool, r.o.stride, note);
         if (!note.empty()) std::printf("note: %s\n", note.c_str());
         jobs.insert(jobs.end(), more.begin(), more.end());
+        note.clear();
+        more = RunImageErrorJobs(row.label, r.folder + "/" + row.folder, r.lodtune, row.figureTool, r.o.imageStride,
+                                 r.o.hasCurve ? r.o.curveText : "", note);
+        if (!note.empty()) std::printf("note: %s\n", note.c_str());
+        jobs.insert(jobs.end(), more.begin(), more.end());
     }
     if (jobs.empty()) return;
     const int parallel = RunFigureParallel();
-    std::printf("The renderer's limit and the popping figures: %zu jobs, %d at a time\n", jobs.size(), parallel);
+    std::printf("The renderer's limit, the popping figures and the image error: %zu jobs, %d at a time\n", jobs.size(),
+                parallel);
     std::fflush(stdout);
     bool interrupted = false;
     RunFigures(jobs, parallel, &g_stop, r.failed, &interrupted);
@@ -340,11 +348,22 @@ void DrawPlot(Run& r, const RunRecord& record) {
     popping.timeline = plot.timeline;
     for (size_t i = 0; i < r.labels.size(); ++i) {
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
-        if (row.figureTool && r.rowOk[i])
-            popping.rows.emplace_back(r.labels[i], r.folder + "/" + row.folder + "/popping.txt");
+        const std::string file = r.folder + "/" + row.folder + "/popping.txt";
+        if (row.figureTool && r.rowOk[i] && RunIsReadable(file)) popping.rows.emplace_back(r.labels[i], file);
     }
     if (popping.rows.empty()) return;
     if (RunPoppingPlot(popping, error) != 0) r.failed.push_back(std::string("the popping plot: ") + error.get());
+    RunFpsErrorPlotSpec fpsError;
+    fpsError.script = r.o.source + "/scripts/runner/fps_error.gp";
+    fpsError.data = r.folder + "/fps_error.dat";
+    fpsError.out = r.folder + "/fps_error.png";
+    fpsError.log = r.folder + "/fps_error.log";
+    fpsError.title = "Frame rate against image error, run " + r.name + ": model " + model;
+    for (const auto& row : popping.rows)
+        if (RunIsReadable(DirName(row.second) + "/image_error.txt"))
+            fpsError.rows.emplace_back(row.first, DirName(row.second) + "/image_error.txt");
+    if (!fpsError.rows.empty() && RunFpsErrorPlot(fpsError, error) != 0)
+        r.failed.push_back(std::string("the plot of frame rate against image error: ") + error.get());
 }
 
 // The report page, once everything else of the run is written; an interrupted run gets one
@@ -433,6 +452,7 @@ int Prepare(Run& r) {
     if (access(r.lodprep.c_str(), X_OK) != 0 && access((o.build + "/tools/lodprep/lodprep").c_str(), X_OK) == 0)
         r.lodprep = o.build + "/tools/lodprep/lodprep";
     r.perf = o.build + "/bench/perf";
+    r.lodtune = o.build + "/tools/lodtune/lodtune";
     r.probe = o.build + "/tools/runner/lodglprobe";
     for (const std::string& tool : {r.lodflight, r.lodsummary})
         if (access(tool.c_str(), X_OK) != 0)

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/summary/summary_image.h"
+
 namespace {
 
 std::vector<std::string> Tokens(const std::string& line) {
@@ -161,4 +163,40 @@ int RunPoppingPlot(const RunPoppingPlotSpec& spec, RunError& error) {
     }
     vars += "; n=" + std::to_string(n) + ShadedStretches(spec.timeline);
     return Gnuplot(vars, spec.script, spec.log, error);
+}
+
+int RunFpsErrorPlot(const RunFpsErrorPlotSpec& spec, RunError& error) {
+    std::string data,
+        vars = "data=" + Quoted(spec.data) + "; out=" + Quoted(spec.out) + "; heading=" + Quoted(spec.title);
+    int n = 0;
+    for (const auto& row : spec.rows) {
+        std::ifstream in(row.second, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        SummaryImage image;
+        ErrorText<256> parseError;
+        if (!in || SummaryParseImage(text.str(), image, parseError) != 0) {
+            error.set("%s: %s", row.second.c_str(), in ? parseError.get() : "cannot be read");
+            return 1;
+        }
+        if (image.frameLines.empty()) continue;
+        ++n;
+        vars += "; p" + std::to_string(n) + "=" + Quoted(row.first);
+        data += "# " + row.first + "\n";
+        for (const SummaryImageFrame& f : image.frameLines)
+            if (f.frameMs > 0) data += "frame " + Number(f.differing) + " " + Number(1000 / f.frameMs) + "\n";
+        data += "summary " + Number(image.differingP99) + " " + Number(image.fps) + "\n\n\n";
+    }
+    if (n == 0) {
+        error.set("no sampled frames in any image_error.txt, so no plot of frame rate against image error");
+        return 1;
+    }
+    std::ofstream out(spec.data, std::ios::binary | std::ios::trunc);
+    out << data;
+    out.close();
+    if (!out) {
+        error.set("cannot write %s", spec.data.c_str());
+        return 1;
+    }
+    return Gnuplot(vars + "; n=" + std::to_string(n), spec.script, spec.log, error);
 }
