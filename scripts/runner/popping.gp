@@ -14,7 +14,13 @@ set xrange [0:*]
 set yrange [0:*]
 set key outside right top
 set xlabel "seconds since the intro"
-set ylabel "popped share of the window (%)"
+# Level switching alone pops a small share; as shown, a tank dropping at the near plane pops
+# far more: the two have axes of their own.
+set ylabel "level switching alone: popped share of the window (%)"
+set y2label "as shown, dashed (%)"
+set y2range [0:*]
+set ytics nomirror
+set y2tics
 label(i) = value(sprintf("p%d", i))
 data(i) = value(sprintf("d%d", i))
 if (!exists("ns")) ns = 0
@@ -28,7 +34,7 @@ do for [i=1:n] {
     set title label(i)
     plot data(i) using ($3 / 1000.0):(frame("on", 4)) with lines lw 1.5 lc rgb "#1f77b4" title "geomorphing on: level switching", \
          data(i) using ($3 / 1000.0):(frame("off", 4)) with lines lw 1.5 lc rgb "#d62728" title "geomorphing off: level switching", \
-         data(i) using ($3 / 1000.0):(frame("on", 6)) with lines lw 1 dt 2 lc rgb "#1f77b4" title "geomorphing on: as shown", \
-         data(i) using ($3 / 1000.0):(frame("off", 6)) with lines lw 1 dt 2 lc rgb "#d62728" title "geomorphing off: as shown"
+         data(i) using ($3 / 1000.0):(frame("on", 6)) axes x1y2 with lines lw 1 dt 2 lc rgb "#1f77b4" title "geomorphing on: as shown", \
+         data(i) using ($3 / 1000.0):(frame("off", 6)) axes x1y2 with lines lw 1 dt 2 lc rgb "#d62728" title "geomorphing off: as shown"
 }
 unset multiplot

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -266,8 +267,11 @@ void PlayRows(Run& r, Display* dpy) {
     }
 }
 
+// The limit figures first, by themselves: they time frames, and heavy work beside them widens
+// their spread. Then the image error and the popping figures, which time nothing, side by
+// side, the image error (the longest) first.
 void RunAllFigures(Run& r) {
-    std::vector<RunFigureJob> jobs;
+    std::vector<RunFigureJob> timed, untimed, popping;
     for (size_t i = 0; i < r.labels.size(); ++i) {
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
         if (!row.figureTool) continue;  // full detail: one level only, nothing to compare
@@ -280,20 +284,25 @@ void RunAllFigures(Run& r) {
         std::vector<RunFigureJob> more =
             RunFigureJobs(row.label, r.folder + "/" + row.folder, r.perf, row.figureTool, r.o.stride, note);
         if (!note.empty()) std::printf("note: %s\n", note.c_str());
-        jobs.insert(jobs.end(), more.begin(), more.end());
+        for (RunFigureJob& job : more) (job.joinInto.empty() ? timed : popping).push_back(job);
         note.clear();
         more = RunImageErrorJobs(row.label, r.folder + "/" + row.folder, r.lodtune, row.figureTool, r.o.imageStride,
                                  r.o.hasCurve ? r.o.curveText : "", note);
         if (!note.empty()) std::printf("note: %s\n", note.c_str());
-        jobs.insert(jobs.end(), more.begin(), more.end());
+        untimed.insert(untimed.end(), more.begin(), more.end());
     }
-    if (jobs.empty()) return;
+    untimed.insert(untimed.end(), popping.begin(), popping.end());
     const int parallel = RunFigureParallel();
-    std::printf("The renderer's limit, the popping figures and the image error: %zu jobs, %d at a time\n", jobs.size(),
-                parallel);
-    std::fflush(stdout);
     bool interrupted = false;
-    RunFigures(jobs, parallel, &g_stop, r.failed, &interrupted);
+    if (!timed.empty()) {
+        std::printf("The renderer's limit: %zu jobs side by side, nothing else running\n", timed.size());
+        std::fflush(stdout);
+        RunFigures(timed, std::min(parallel, static_cast<int>(timed.size())), &g_stop, r.failed, &interrupted);
+    }
+    if (untimed.empty() || interrupted || g_stop) return;
+    std::printf("The image error and the popping figures: %zu jobs, %d at a time\n", untimed.size(), parallel);
+    std::fflush(stdout);
+    RunFigures(untimed, parallel, &g_stop, r.failed, &interrupted);
 }
 
 void Summarize(Run& r, const RunRecord& record) {
