@@ -111,6 +111,13 @@ grep -q '^demo check: warning: line 3: ' "$tmp/out.txt" ||
 grep -q '^The demo ends .* after the Play key; each row is stopped if it has not ended .* after it' "$tmp/out.txt" ||
     { echo "FAILED: the run did not say how long it waits"; fails=$((fails + 1)); }
 
+# A demo whose last stamp lies 49 days ahead is played, and the wait is said before it starts.
+printf '0000000 DATA 0 1.2\r\n4294960000 DATA 0 1.3\r\n' >"$tmp/far.txt"
+expect "a demo that ends far away" '^ERROR: failed: swpm_demo crashed' \
+    env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/far-runs" --only swpm --demo "$tmp/far.txt"
+grep -q '^The demo ends 1193 h 2 min after the Play key; each row is stopped if it has not ended 1789 h 34 min after it' \
+    "$tmp/out.txt" || { echo "FAILED: the far demo's wait was not said: $(grep '^The demo' "$tmp/out.txt")"; fails=$((fails + 1)); }
+
 # Two runs started together: each gets a folder of its own and a summary of its own.
 env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/twice" --only swpm >"$tmp/one.txt" 2>&1 &
 first=$!

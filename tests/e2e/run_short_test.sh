@@ -73,6 +73,11 @@ else
         fail "the run did not say that the figure tools are missing from the build"
 fi
 [ "$(head -c 4 "$run/results.png" | tail -c 3)" = "PNG" ] || fail "results.png is not a PNG picture"
+# The image error of both programs, with or without the figure tools, and its plot.
+[ "$(grep -cE '"image_error": \{"frames": [1-9][0-9]*, "psnr_mean": ' "$run/summary.json")" = 2 ] ||
+    fail "summary.json: $(grep image_error "$run/summary.json")"
+grep -q '^image error against every tank at full detail' "$tmp/out.txt" || fail "the table has no image error"
+[ "$(head -c 4 "$run/fps_error.png" | tail -c 3)" = "PNG" ] || fail "fps_error.png is not a PNG picture"
 # The record of what ran names the renderer the probe found on this display.
 grep -qE '^    "gl_renderer": "[^u(][^"]*",$' "$run/summary.json" || fail "summary.json: $(grep gl_renderer "$run/summary.json")"
 grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"

@@ -355,22 +355,22 @@ void DrawPlot(Run& r, const RunRecord& record) {
     popping.log = r.folder + "/popping_plot.log";
     popping.title = "Popping per sampled frame, run " + r.name + ": model " + model + ", flight " + BaseName(r.in.demo);
     popping.timeline = plot.timeline;
-    for (size_t i = 0; i < r.labels.size(); ++i) {
-        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
-        const std::string file = r.folder + "/" + row.folder + "/popping.txt";
-        if (row.figureTool && r.rowOk[i] && RunIsReadable(file)) popping.rows.emplace_back(r.labels[i], file);
-    }
-    if (popping.rows.empty()) return;
-    if (RunPoppingPlot(popping, error) != 0) r.failed.push_back(std::string("the popping plot: ") + error.get());
     RunFpsErrorPlotSpec fpsError;
     fpsError.script = r.o.source + "/scripts/runner/fps_error.gp";
     fpsError.data = r.folder + "/fps_error.dat";
     fpsError.out = r.folder + "/fps_error.png";
     fpsError.log = r.folder + "/fps_error.log";
     fpsError.title = "Frame rate against image error, run " + r.name + ": model " + model;
-    for (const auto& row : popping.rows)
-        if (RunIsReadable(DirName(row.second) + "/image_error.txt"))
-            fpsError.rows.emplace_back(row.first, DirName(row.second) + "/image_error.txt");
+    for (size_t i = 0; i < r.labels.size(); ++i) {
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (!row.figureTool || !r.rowOk[i]) continue;
+        const std::string folder = r.folder + "/" + row.folder;
+        if (RunIsReadable(folder + "/popping.txt")) popping.rows.emplace_back(r.labels[i], folder + "/popping.txt");
+        if (RunIsReadable(folder + "/image_error.txt"))
+            fpsError.rows.emplace_back(r.labels[i], folder + "/image_error.txt");
+    }
+    if (!popping.rows.empty() && RunPoppingPlot(popping, error) != 0)
+        r.failed.push_back(std::string("the popping plot: ") + error.get());
     if (!fpsError.rows.empty() && RunFpsErrorPlot(fpsError, error) != 0)
         r.failed.push_back(std::string("the plot of frame rate against image error: ") + error.get());
 }
