@@ -86,6 +86,7 @@ grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the tab
 for label in swpm_demo dlod_demo "full detail"; do
     grep -q "$label" "$run/report.html" 2>/dev/null || fail "report.html does not name $label"
 done
+grep -q 'demo_hash' "$run/report.html" 2>/dev/null || fail "report.html does not show the record of what ran"
 
 if [ $fails -ne 0 ]; then
     sed 's/^/    /' "$tmp/out.txt" "$tmp/err.txt"
