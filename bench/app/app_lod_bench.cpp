@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kTanks = 7000;
+constexpr int TANKS = 7000;
 
 // The frame's view-projection for the fly camera's start: glFrustum of the shell's
 // perspective (near 0.1, far 50, field of view 0.785) times the scene's model-view.
@@ -61,7 +61,7 @@ struct Field {
 
     // The field as OnInit leaves it, after the first frame's tank update.
     void Reset() {
-        CreateTanks(tanks, kTanks, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
+        CreateTanks(tanks, TANKS, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
         tankBase = TankBaseMatrix(mesh.boundsMin, mesh.boundsMax, cellSize);
         Update(0.0f);
     }

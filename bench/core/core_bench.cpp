@@ -17,13 +17,13 @@ struct Tank {
     int state[4];
 };
 
-constexpr int kTanks = 7000;
+constexpr int TANKS = 7000;
 
 // The payloads to append, made once so that every variant copies the same records.
 const std::vector<Tank>& sourceTanks() {
     static const std::vector<Tank> src = [] {
-        std::vector<Tank> v(kTanks);
-        for (int i = 0; i < kTanks; ++i) v[i] = Tank{float(i), 0, 0, 0.5f, {}};
+        std::vector<Tank> v(TANKS);
+        for (int i = 0; i < TANKS; ++i) v[i] = Tank{float(i), 0, 0, 0.5f, {}};
         return v;
     }();
     return src;
@@ -46,7 +46,7 @@ void BM_PooledListResetAppendWalk(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(walkSum(tanks));
     }
-    state.SetItemsProcessed(state.iterations() * kTanks);
+    state.SetItemsProcessed(state.iterations() * TANKS);
 }
 BENCHMARK(BM_PooledListResetAppendWalk);
 
@@ -60,7 +60,7 @@ void BM_StdListClearAppendWalk(benchmark::State& state) {
         for (const Tank& t : tanks) s += t.lambda;
         benchmark::DoNotOptimize(s);
     }
-    state.SetItemsProcessed(state.iterations() * kTanks);
+    state.SetItemsProcessed(state.iterations() * TANKS);
 }
 BENCHMARK(BM_StdListClearAppendWalk);
 
@@ -74,18 +74,18 @@ void BM_StdVectorClearAppendWalk(benchmark::State& state) {
         for (const Tank& t : tanks) s += t.lambda;
         benchmark::DoNotOptimize(s);
     }
-    state.SetItemsProcessed(state.iterations() * kTanks);
+    state.SetItemsProcessed(state.iterations() * TANKS);
 }
 BENCHMARK(BM_StdVectorClearAppendWalk);
 
 void BM_PooledListWalkOnly(benchmark::State& state) {
     PooledList<Tank, 16384> tanks;
-    for (int i = 0; i < kTanks; ++i) {
+    for (int i = 0; i < TANKS; ++i) {
         tanks.cursor = tanks.tail;
         tanks.insertAfterCursor(Tank{float(i), 0, 0, 0.5f, {}});
     }
     for (auto _ : state) benchmark::DoNotOptimize(walkSum(tanks));
-    state.SetItemsProcessed(state.iterations() * kTanks);
+    state.SetItemsProcessed(state.iterations() * TANKS);
 }
 BENCHMARK(BM_PooledListWalkOnly);
 

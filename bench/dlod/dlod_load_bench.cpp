@@ -12,11 +12,11 @@
 
 namespace {
 
-const std::string kPrefix = std::string(LOD_MODEL_DIR) + "/t72d_";
+const std::string PREFIX = std::string(LOD_MODEL_DIR) + "/t72d_";
 
 bool HaveModel(benchmark::State& state) {
     for (const char* name : {"vb.txt", "dlod.txt", "ds.txt"}) {
-        if (access((kPrefix + name).c_str(), R_OK) != 0) {
+        if (access((PREFIX + name).c_str(), R_OK) != 0) {
             state.SkipWithError("no default model (build the lod_models target)");
             return false;
         }
@@ -33,7 +33,7 @@ void Label(benchmark::State& state, const DlodModel& model) {
 void Load(benchmark::State& state, uint32_t usage) {
     DlodModel model;
     for (auto _ : state) {
-        if (model.load(kPrefix.c_str(), usage) != 0) {
+        if (model.load(PREFIX.c_str(), usage) != 0) {
             state.SkipWithError(DlodModel::lastError());
             break;
         }

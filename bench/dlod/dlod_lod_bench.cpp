@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kTanks = 7000;
+constexpr int TANKS = 7000;
 
 struct Field {
     DlodModel model;
@@ -46,7 +46,7 @@ struct Field {
         // the scene's model-view.
         multiply(PerspectiveMatrix(0.1f, 50.0f, 0.785f, 700, 700),
                  SceneModelView(orientation, identityMat3(), position), pv);
-        CreateTanks(tanks, kTanks, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
+        CreateTanks(tanks, TANKS, &rows, &columns, &cellSize, TankTemplate(), PrepareTankCopy);
         tankBase = TankBaseMatrix(model.boundsMin, model.boundsMax, cellSize);
         Update(0.0f);
     }

@@ -77,7 +77,7 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
-const char kThreeVertices[] = "3\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n";
+const char THREE_VERTICES[] = "3\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n";
 
 // Writes the named files into a fresh directory; a prefix of "" means the default model.
 Input Write(std::initializer_list<std::pair<const char*, std::string>> files) {
@@ -151,7 +151,7 @@ BENCHMARK(BM_SwpmClaimedVertexCount)->Iterations(3);
 
 void BM_SwpmManyTinyFrames(benchmark::State& state) {
     const std::string frames = Repeat("1 1\nSTEP 1\n0 1 2\n", 200);
-    const Input in = Write({{"t_vb.txt", kThreeVertices}, {"t_s.txt", frames}, {"t_e.txt", frames}});
+    const Input in = Write({{"t_vb.txt", THREE_VERTICES}, {"t_s.txt", frames}, {"t_e.txt", frames}});
     SwpmCase(state, in.dir + "/t_", in.bytes);
 }
 BENCHMARK(BM_SwpmManyTinyFrames)->Iterations(3);
@@ -169,13 +169,13 @@ void BM_DlodClaimedVertexCount(benchmark::State& state) {
 BENCHMARK(BM_DlodClaimedVertexCount)->Iterations(3);
 
 void BM_DlodHugeCapacity(benchmark::State& state) {
-    const Input in = Write({{"t_vb.txt", kThreeVertices}, {"t_dlod.txt", "1 2000000000\nSTEP 1\n0 1 2\n"}});
+    const Input in = Write({{"t_vb.txt", THREE_VERTICES}, {"t_dlod.txt", "1 2000000000\nSTEP 1\n0 1 2\n"}});
     DlodCase(state, in.dir + "/t_", in.bytes);
 }
 BENCHMARK(BM_DlodHugeCapacity)->Iterations(3);
 
 void BM_DlodOneLineHistory(benchmark::State& state) {
-    const Input in = Write({{"t_vb.txt", kThreeVertices},
+    const Input in = Write({{"t_vb.txt", THREE_VERTICES},
                             {"t_dlod.txt", "2 6\nSTEP 1\n0 1 2\nSTEP 0\n"},
                             {"t_ds.txt", "0 0\nSTEP 0 2 1\n"}});
     DlodCase(state, in.dir + "/t_", in.bytes);

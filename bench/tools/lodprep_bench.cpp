@@ -67,7 +67,7 @@ BENCHMARK(BM_PrepareAndWriteDefaultTank)->Unit(benchmark::kMillisecond)->Iterati
 // slack, growth, minimum shares, lead; see PrepSimplifyOptions), each with the
 // preparation time, frames, index ratio and the error at the four counts
 // relative to the reference simplifier (Hausdorff and RMS ratios).
-static const float kCloseSettings[][6] = {
+static const float CLOSE_SETTINGS[][6] = {
     {-1.0f, 0.0f, 0.5f, 0.12f, 0.1f, -1.0f},     // take every collapse that fits
     {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, -1.0f},   // the earlier table, without the lead limit
     {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.035f},  // the earlier lead limit (twice the frames)
@@ -77,7 +77,7 @@ static const float kCloseSettings[][6] = {
     {0.1f, 0.0f, 1.0f, 0.2f, 0.2f, 0.25f},       // a tighter lead, larger minimum frames
 };
 static void BM_FrameClosingSettings(benchmark::State& state) {
-    const float* c = kCloseSettings[state.range(0)];
+    const float* c = CLOSE_SETTINGS[state.range(0)];
     char dir[128];
     std::snprintf(dir, sizeof(dir), "/tmp/lodprep_bench_close_%ld", long(getpid()));
     mkdir(dir, 0755);

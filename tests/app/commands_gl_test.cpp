@@ -28,7 +28,7 @@ using apptest::ScratchFolder;
 using apptest::Tick;
 using apptest::WriteFile;
 
-const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+const GlInitSettings PROGRAM{0, 0, 700, 700, 16, 0, 8};
 
 // Runs a script in place of the main loop, after a real start-up; a frame ends a loop pass.
 class CScriptedApp : public CMyApp {
@@ -61,7 +61,7 @@ void RunScript(std::function<void(CScriptedApp&)> script) {
     ScratchFolder scratch;
     CScriptedApp app;
     app.m_script = std::move(script);
-    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+    ASSERT_EQ(app.Run(&PROGRAM, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
 }
 
 TEST(Commands, SwitchesToggleTheirFlagsAndTheCheckMarksFollow) {
@@ -531,7 +531,7 @@ TEST(Commands, LodCurveFromTheEnvironmentReachesThePanel) {
         ScratchFolder scratch;
         CScriptedApp app;
         app.m_script = [](CScriptedApp&) { ADD_FAILURE() << "started with a malformed curve"; };
-        EXPECT_EQ(app.Run(&kProgram, nullptr), 1);
+        EXPECT_EQ(app.Run(&PROGRAM, nullptr), 1);
         ASSERT_NE(GetErrorText(), nullptr);
         EXPECT_STREQ(GetErrorText(), "LOD_CURVE=1,0.04,nan,15,0 <- gamma is not a number");
     }

@@ -22,7 +22,7 @@ namespace {
 uint32_t g_tick = 700000;
 uint32_t FakeTick() { return g_tick; }  // never moves: no statistics update clears the counts
 
-const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+const GlInitSettings PROGRAM{0, 0, 700, 700, 16, 0, 8};
 
 class CCullProbe : public CMyApp {
 public:
@@ -103,7 +103,7 @@ void RunProbe(std::function<void(CCullProbe&)> script) {
     PlSetTickSource(FakeTick);
     CCullProbe app;
     app.m_script = std::move(script);
-    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+    ASSERT_EQ(app.Run(&PROGRAM, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
     PlSetTickSource(nullptr);
 }
 

@@ -68,14 +68,14 @@ std::string ResultsLine(float triangles, float fps) {
     return line;
 }
 
-const GlInitSettings kProgram{0, 0, 700, 700, 16, 0, 8};
+const GlInitSettings PROGRAM{0, 0, 700, 700, 16, 0, 8};
 
 TEST(FrameOutputs, ResultsFileFollowsThePlayingState) {
     ScratchFolder scratch;
     PlSetTickSource(FakeTick);
     // Updates come at frames 1, 3, 5 and 7: playing, playing, stopped, playing again.
     CResultsProbe app({true, true, true, true, false, false, true, true});
-    ASSERT_EQ(app.Run(&kProgram, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
+    ASSERT_EQ(app.Run(&PROGRAM, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
     PlSetTickSource(nullptr);
     ASSERT_EQ(app.m_updates.size(), 4u);
     const auto& u = app.m_updates;
@@ -100,7 +100,7 @@ TEST(FrameOutputs, ConsoleTraceWritesTheTickAndTheFirstTanksLodOncePerSecond) {
     FILE* capture = std::fopen("stdout.txt", "w+b");
     ASSERT_NE(capture, nullptr);
     dup2(fileno(capture), STDOUT_FILENO);
-    const int result = app.Run(&kProgram, nullptr);
+    const int result = app.Run(&PROGRAM, nullptr);
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);
@@ -130,7 +130,7 @@ RunOutput RunCapturingStdout(CResultsProbe& app) {
     EXPECT_NE(capture, nullptr);
     if (!capture) return {1, ""};
     dup2(fileno(capture), STDOUT_FILENO);
-    const int result = app.Run(&kProgram, nullptr);
+    const int result = app.Run(&PROGRAM, nullptr);
     std::fflush(stdout);
     dup2(saved, STDOUT_FILENO);
     close(saved);

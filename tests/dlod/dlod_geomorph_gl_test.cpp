@@ -289,6 +289,7 @@ TEST_F(DlodGl, OneIndexStepAcrossEachLevelBoundaryMovesAlmostNothing) {
     // Where the morph pass hands over from level i - 1 (fully morphed) to level i
     // (unmorphed): target = count of level i gives level i at f = 1, one index more gives
     // level i - 1 at f = 1 / (its count - level i's).
+    int visibleSwitches = 0;  // boundaries whose two levels drawn unmorphed differ visibly
     for (int i = 1; i + 1 < model.levels.count; ++i) {
         const int count = model.levels.payloadAt(i).indexCount;
         const int finer = model.levels.payloadAt(i - 1).indexCount;
@@ -312,12 +313,15 @@ TEST_F(DlodGl, OneIndexStepAcrossEachLevelBoundaryMovesAlmostNothing) {
             "level %d: one index step changes %d pixels (%d beyond 8 of 255); the levels unmorphed differ "
             "in %d of %d covered\n",
             i, DifferingPixels(above, below), step, pop, covered);
-        ASSERT_GT(pop, covered / 100) << "the levels look alike: the comparison would show nothing";
+        visibleSwitches += pop > covered / 100;
         // The step moves every vertex by a small fraction of its way (1 / (finer - count)):
         // an edge pixel flips here and there. A morph that missed the coarser level would
         // show a good part of the switch here.
         EXPECT_LE(step, pop / 20 + 2);
     }
+    // Levels close to each other may look alike from here; at least one switch must show, or
+    // the comparison would show nothing.
+    EXPECT_GT(visibleSwitches, 0) << "no two neighbouring levels look different: the test shows nothing";
     model.release();
 }
 

@@ -3,14 +3,18 @@
 // place of one of the default files. A file the program cannot use ends the start-up with
 // one "ERROR: " line and status 1, without blocking; the few odd history files the DLOD
 // loader takes as no or partial history let the program start and close normally.
-// Memory: the child's peak resident size (wait4's rusage) may exceed by at most
-// PEAK_MARGIN_KB that of a run without the vertex file (a failed start that reads no model),
-// or for a run that starts, by at most RUNNING_MARGIN_KB that of a run where the odd file is
-// missing. The default model's files are 1.3 MB of text and its arrays a few MB; a reader
-// that sized a buffer by an announced count (2e9) or kept more than a few copies of the
-// 1 MB line would pass either by far, while two failed start-ups differ by about 2 MB and
-// two runs that draw frames by up to about 40 MB on a loaded machine (the GL driver's
-// per-frame allocations).
+// Memory: the child's peak resident size (wait4's rusage) may exceed by at most MARGIN_KB
+// that of a reference run: for a failed start-up, one without the vertex file (it reads no
+// model); for a run that starts, one where the odd file is missing. The default model's
+// files are 1.3 MB of text and its arrays a few MB; a reader that sized a buffer by an
+// announced count (2e9) or kept more than a few copies of the 1 MB line passes the margin
+// by far. Two runs that draw frames must not differ by what happens to run beside them, so
+// every child renders without the GL driver's rasteriser threads (LP_NUM_THREADS=0: their
+// number follows the core count, and the scenes they hold in flight follow the load), and
+// a child that draws frames runs without the sanitizer's quarantine of freed blocks (it
+// holds up to 256 MB of the driver's per-frame allocations, as many as the frames that fit
+// into the run). Measured so, reference and odd run differ by less than 1 MB, in the
+// plain and the sanitizer build, on 15 cores and on 2 loaded ones.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/program_runner.h"
@@ -20,6 +24,7 @@
 #include <sys/time.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -31,8 +36,7 @@ namespace {
 
 using namespace e2e;
 
-constexpr long PEAK_MARGIN_KB = 32 * 1024;
-constexpr long RUNNING_MARGIN_KB = 96 * 1024;
+constexpr long MARGIN_KB = 32 * 1024;
 constexpr int EXIT_TIMEOUT_MS = 30000;  // a hang, not a speed figure
 
 enum Kind { MISSING, FIFO, DIRECTORY, EMPTY, CUT, HUGE_COUNT, MEGABYTE_LINE, GARBAGE };
@@ -100,6 +104,26 @@ bool MakeOdd(const std::string& dir, const Odd& o) {
     return false;
 }
 
+// The test's own environment, with the settings that make a child's peak memory independent
+// of the machine's cores and load (see the top of the file).
+std::vector<std::string> ChildEnvironment(bool drawsFrames) {
+    std::vector<std::string> env;
+    std::string sanitizer;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("LP_NUM_THREADS=", 0) == 0) continue;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) {
+            sanitizer = entry.substr(std::strlen("ASAN_OPTIONS="));
+            continue;
+        }
+        env.push_back(entry);
+    }
+    env.push_back("LP_NUM_THREADS=0");
+    if (drawsFrames) sanitizer += std::string(sanitizer.empty() ? "" : ":") + "quarantine_size_mb=0";
+    if (!sanitizer.empty()) env.push_back("ASAN_OPTIONS=" + sanitizer);
+    return env;
+}
+
 struct Outcome {
     int status = -1;  // -1: did not end in time
     long peakKb = 0;
@@ -119,6 +143,10 @@ Outcome RunOdd(const Odd& o) {
         std::system(scratch.c_str());
         return r;
     }
+    std::vector<std::string> env = ChildEnvironment(o.starts);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
     Display* dpy = OpenTestDisplay();
     int fds[2];
     if (!dpy || pipe(fds) != 0) {
@@ -134,7 +162,8 @@ Outcome RunOdd(const Odd& o) {
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        execl(o.program, o.program, static_cast<char*>(nullptr));
+        char* const argv[] = {const_cast<char*>(o.program), nullptr};
+        execve(o.program, argv, envp.data());
         _exit(127);
     }
     close(fds[1]);
@@ -184,6 +213,7 @@ TEST_P(OddFiles, FailWithOneErrorLineOrStartWithinTheMemoryOfAMissingFile) {
     if (!o.starts) missing.file = "vb.txt";
     const Outcome reference = RunOdd(missing);
     ASSERT_EQ(reference.status, o.starts ? 0 : 1) << reference.output;
+    ASSERT_GT(reference.peakKb, 0);  // a peak that was measured, or the bound says nothing
     const Outcome r = RunOdd(o);
     std::printf("%s: status %d in %.2f s, peak %ld kB (file missing: %ld kB)\n", CaseName(o).c_str(), r.status,
                 r.seconds, r.peakKb, reference.peakKb);
@@ -204,7 +234,7 @@ TEST_P(OddFiles, FailWithOneErrorLineOrStartWithinTheMemoryOfAMissingFile) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind(o.expected, 0), 0u) << r.output;
     }
-    EXPECT_LE(r.peakKb, reference.peakKb + (o.starts ? RUNNING_MARGIN_KB : PEAK_MARGIN_KB));
+    EXPECT_LE(r.peakKb, reference.peakKb + MARGIN_KB);
 }
 
 const char* SWPM = SWPM_DEMO_PATH;

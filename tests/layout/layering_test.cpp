@@ -55,11 +55,11 @@ struct HeaderRule {
 
 const std::vector<HeaderRule>& HeaderRules() {
     static const std::vector<HeaderRule> rules = {
-        // Outside the programs, the benchmark runner's window lookup, its key press and its GL probe.
+        // Outside the programs, the benchmark runner's window lookup and its key press.
         {"X11/",
          {"platform/", "shell/glinit.cpp", "tools/runner/run_window.h", "tools/runner/run_window.cpp",
-          "tools/runner/run_play.h", "tools/runner/gl_probe.cpp"}},
-        {"GL/glx.h", {"platform/", "shell/glinit.cpp", "tools/runner/gl_probe.cpp"}},
+          "tools/runner/run_play.h"}},
+        {"GL/glx.h", {"platform/", "shell/glinit.cpp"}},
         {"FL/", {"platform/"}},
         {"ft2build.h", {"text/font_raster.cpp"}},
         {"fontconfig/", {"text/font_raster.cpp"}},
@@ -71,7 +71,7 @@ const std::vector<HeaderRule>& HeaderRules() {
         // GL and GLU: the modules that draw; the logic folders stay testable without it.
         {"GL/",
          {"platform/", "gpu/", "view/", "text/", "image/", "shell/", "lod/pass/", "lod/swpm/", "lod/dlod/", "app/",
-          "tools/runner/gl_probe.cpp"}},
+          "tools/runner/gl_probe.cpp", "tools/lodtune/"}},
     };
     return rules;
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gl_window.h"
+
 namespace lodtest {
 
 class GlTestContext {
@@ -31,10 +33,10 @@ public:
     // Releases context, window and display connection. Safe to call twice.
     void Close();
 
-    bool isOpen() const { return m_context != nullptr; }
+    bool isOpen() const { return m_gl.context != nullptr; }
     const std::string& error() const { return m_error; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    int width() const { return m_gl.width; }
+    int height() const { return m_gl.height; }
 
     // Waits for the GL to finish and reads the whole back buffer as RGBA bytes, rows from
     // the bottom up (GL order): pixel (x, y) starts at 4 * (y * width + x).
@@ -45,12 +47,7 @@ public:
     void SwapBuffers() const;
 
 private:
-    void* m_display = nullptr;   // Display*
-    unsigned long m_window = 0;  // Window
-    unsigned long m_colormap = 0;
-    void* m_context = nullptr;  // GLXContext
-    int m_width = 0;
-    int m_height = 0;
+    PlGlWindow m_gl;
     std::string m_error;
 };
 

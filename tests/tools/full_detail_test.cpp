@@ -45,22 +45,22 @@ double Acmr(const PrepSwLoaded& sw, const PrepSwRecord& r) {
 
 class FullDetail : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = TempDir("full"); }
+    void SetUp() override { m_dir = TempDir("full"); }
     void TearDown() override {
-        for (const std::string& d : made_) {
+        for (const std::string& d : m_made) {
             RemoveModelFiles(d);
             rmdir(d.c_str());
         }
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
+        for (const std::string& f : m_files) std::remove(f.c_str());
+        rmdir(m_dir.c_str());
     }
     std::string file(const char* name) {
-        files_.push_back(dir_ + "/" + name);
-        return files_.back();
+        m_files.push_back(m_dir + "/" + name);
+        return m_files.back();
     }
     std::string out(const char* name) {
-        made_.push_back(dir_ + "/" + name);
-        return made_.back();
+        m_made.push_back(m_dir + "/" + name);
+        return m_made.back();
     }
     // The full-detail files in `full` against the level-of-detail files in `lod`.
     void ExpectWholeMeshOfTheSameVertices(const std::string& lod, const std::string& full) {
@@ -91,18 +91,18 @@ protected:
         const double full0 = Acmr(sw, sw.records[0]), lod0 = Acmr(lodSw, lodSw.records[0]);
         EXPECT_LT(full0, lod0 * 1.05) << "full detail " << full0 << ", level-of-detail model " << lod0;
     }
-    std::string dir_;
-    std::vector<std::string> files_, made_;
+    std::string m_dir;
+    std::vector<std::string> m_files, m_made;
 };
 
 TEST_F(FullDetail, TheDefaultTankBothWays) {
     const std::string lod = out("lod"), full = out("full"), alone = out("alone");
-    RunResult r = RunLodprep("--out " + lod + " --full-out " + full, dir_);
+    RunResult r = RunLodprep("--out " + lod + " --full-out " + full, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote     " + full), std::string::npos) << r.out;
     ExpectWholeMeshOfTheSameVertices(lod, full);
     // --full-detail alone writes the same full-detail model
-    r = RunLodprep("--full-detail --out " + alone, dir_);
+    r = RunLodprep("--full-detail --out " + alone, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* n : {"/t72_vb.txt", "/t72_s.txt", "/t72_e.txt", "/t72d_vb.txt", "/t72d_dlod.txt"})
         EXPECT_EQ(Slurp(alone + n), Slurp(full + n)) << n;
@@ -115,12 +115,12 @@ TEST_F(FullDetail, SplitVerticesOverTheVertexLimit) {
     ASSERT_GT(box.v.size(), 65535u);
     const std::string mesh = file("split.ply"), lod = out("lod"), full = out("full"), alone = out("alone");
     WritePly(mesh, box, true);
-    RunResult r = RunLodprep("--finest 3000 --out " + lod + " --full-out " + full + " " + mesh, dir_);
+    RunResult r = RunLodprep("--finest 3000 --out " + lod + " --full-out " + full + " " + mesh, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("fitted"), std::string::npos) << r.out;
     ExpectWholeMeshOfTheSameVertices(lod, full);
     ExpectModelFilesReplay(lod);
-    r = RunLodprep("--finest 3000 --full-detail --out " + alone + " " + mesh, dir_);
+    r = RunLodprep("--finest 3000 --full-detail --out " + alone + " " + mesh, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(alone + "/t72_vb.txt"), Slurp(lod + "/t72_vb.txt"));
 }
@@ -128,16 +128,16 @@ TEST_F(FullDetail, SplitVerticesOverTheVertexLimit) {
 TEST_F(FullDetail, FailuresNameTheFileAndWrongUseIsRefused) {
     const std::string lod = out("lod"), blocker = file("blocker");
     std::fclose(std::fopen(blocker.c_str(), "w"));
-    RunResult r = RunLodprep("--out " + lod + " --full-out " + blocker, dir_);
+    RunResult r = RunLodprep("--out " + lod + " --full-out " + blocker, m_dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("\"" + blocker + "\""), std::string::npos) << r.err;
-    const std::string missing = dir_ + "/missing.obj";
-    r = RunLodprep("--out " + lod + " --full-out " + out("full") + " " + missing, dir_);
+    const std::string missing = m_dir + "/missing.obj";
+    r = RunLodprep("--out " + lod + " --full-out " + out("full") + " " + missing, m_dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(dir_ + "/full/t72_vb.txt"));
-    EXPECT_EQ(RunLodprep("--full-detail --report --out " + lod, dir_).status, 2);
-    EXPECT_EQ(RunLodprep("--full-detail --full-out " + lod + " --out " + lod, dir_).status, 2);
+    EXPECT_FALSE(Exists(m_dir + "/full/t72_vb.txt"));
+    EXPECT_EQ(RunLodprep("--full-detail --report --out " + lod, m_dir).status, 2);
+    EXPECT_EQ(RunLodprep("--full-detail --full-out " + lod + " --out " + lod, m_dir).status, 2);
 }
 
 }  // namespace

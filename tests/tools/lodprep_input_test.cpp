@@ -205,25 +205,25 @@ void WritePlyBinary(const std::string& p, const Mesh& m) { WritePly(p, m, true);
 
 class LodprepInput : public ::testing::Test {
 protected:
-    void SetUp() override { dir_ = TempDir("in"); }
+    void SetUp() override { m_dir = TempDir("in"); }
     void TearDown() override {
-        for (const std::string& d : made_) {
+        for (const std::string& d : m_made) {
             RemoveModelFiles(d);
             rmdir(d.c_str());
         }
-        for (const std::string& f : files_) std::remove(f.c_str());
-        rmdir(dir_.c_str());
+        for (const std::string& f : m_files) std::remove(f.c_str());
+        rmdir(m_dir.c_str());
     }
     std::string file(const char* name) {
-        files_.push_back(dir_ + "/" + name);
-        return files_.back();
+        m_files.push_back(m_dir + "/" + name);
+        return m_files.back();
     }
     std::string out(const std::string& name) {
-        made_.push_back(dir_ + "/out_" + name);
-        return made_.back();
+        m_made.push_back(m_dir + "/out_" + name);
+        return m_made.back();
     }
-    std::string dir_;
-    std::vector<std::string> files_, made_;
+    std::string m_dir;
+    std::vector<std::string> m_files, m_made;
 };
 
 TEST_F(LodprepInput, OrdinaryMeshesArePreparedAndEveryWindowAndLevelReplays) {
@@ -274,7 +274,7 @@ TEST_F(LodprepInput, OrdinaryMeshesArePreparedAndEveryWindowAndLevelReplays) {
         SCOPED_TRACE(c.file);
         const std::string path = file(c.file), outDir = out(c.file);
         c.write(path, c.make());
-        const RunResult r = RunLodprep("--out " + outDir + " " + path, dir_);
+        const RunResult r = RunLodprep("--out " + outDir + " " + path, m_dir);
         ASSERT_EQ(r.status, 0) << r.err;
         if (c.warning)
             EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
@@ -324,7 +324,7 @@ TEST_F(LodprepInput, OverTheVertexLimitIsSimplifiedFirst) {
     WritePly(path, OverTheLimit(), true);
     // a finest count keeps the run short; how far the fitting goes on its own is
     // MeshFit's test
-    const RunResult r = RunLodprep("--finest 20000 --out " + outDir + " " + path, dir_);
+    const RunResult r = RunLodprep("--finest 20000 --out " + outDir + " " + path, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     int from = 0, to = 0, fromTris = 0, toTris = 0;
     const size_t at = r.out.find("simplified first from ");
@@ -344,7 +344,7 @@ TEST_F(LodprepInput, OverTheVertexLimitIsSimplifiedFirst) {
 TEST_F(LodprepInput, FinestTriangleCountCanBeChosen) {
     const std::string path = file("fine.off"), outDir = out("fine");
     WriteOff(path, QuadBox(12));  // 1728 triangles
-    const RunResult r = RunLodprep("--finest 600 --out " + outDir + " " + path, dir_);
+    const RunResult r = RunLodprep("--finest 600 --out " + outDir + " " + path, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("to the finest count asked for"), std::string::npos) << r.out;
     int vertices = 0, finest = 0, coarsest = 0;
@@ -357,7 +357,7 @@ TEST_F(LodprepInput, FinestTriangleCountCanBeChosen) {
     EXPECT_GT(finest, 500);
     ExpectModelFilesReplay(outDir);
     // a finest count at or below the base count is refused
-    EXPECT_EQ(RunLodprep("--finest 40 --out " + outDir + " " + path, dir_).status, 1);
+    EXPECT_EQ(RunLodprep("--finest 40 --out " + outDir + " " + path, m_dir).status, 1);
 }
 
 struct BadCase {
@@ -438,7 +438,7 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
-        const RunResult r = RunLodprep("--out " + outDir + " " + path, dir_);
+        const RunResult r = RunLodprep("--out " + outDir + " " + path, m_dir);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -451,7 +451,7 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
     std::FILE* f = std::fopen(whole.c_str(), "wb");
     std::fwrite(off.data(), 1, off.size(), f);
     std::fclose(f);
-    EXPECT_EQ(RunLodprep("--out " + outDir + " " + whole, dir_).status, 0);
+    EXPECT_EQ(RunLodprep("--out " + outDir + " " + whole, m_dir).status, 0);
 }
 
 // A tetrahedron whose third vertex has `y` as its second coordinate, in each text format;
@@ -462,7 +462,7 @@ struct TextTetra {
     const char* after;
     int line;
 };
-const TextTetra kTextTetras[] = {
+const TextTetra TEXT_TETRAS[] = {
     {"t.obj", "v 0 0 0\nv 1 0 0\nv 0 ", " 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n", 3},
     {"t.off", "OFF\n4 4 0\n0 0 0\n1 0 0\n0 ", " 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n", 5},
     {"t.ply",
@@ -488,9 +488,9 @@ TEST_F(LodprepInput, UnparsableAndNonFiniteCoordinatesNameTheirLineOrVertex) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
-        return RunLodprep("--out " + outDir + " " + path, dir_);
+        return RunLodprep("--out " + outDir + " " + path, m_dir);
     };
-    for (const TextTetra& t : kTextTetras) {
+    for (const TextTetra& t : TEXT_TETRAS) {
         SCOPED_TRACE(t.file);
         const std::string path = file(t.file);
         ASSERT_EQ(run(path, std::string(t.before) + "1" + t.after).status, 0) << "the sound file is prepared";
@@ -510,13 +510,13 @@ TEST_F(LodprepInput, UnparsableAndNonFiniteCoordinatesNameTheirLineOrVertex) {
     box.v[2][1] = std::nanf("");
     const std::string ply = file("nan.ply"), stl = file("inf.stl");
     WritePly(ply, box, true);
-    RunResult r = RunLodprep("--out " + outDir + " " + ply, dir_);
+    RunResult r = RunLodprep("--out " + outDir + " " + ply, m_dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("vertex 2 has a non-finite coordinate (y = nan)"), std::string::npos) << r.err;
     box.v[2][1] = 0.5f;
     box.v[box.f[4][2]][2] = -INFINITY;
     WriteStl(stl, box);
-    r = RunLodprep("--out " + outDir + " " + stl, dir_);
+    r = RunLodprep("--out " + outDir + " " + stl, m_dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("triangle 7, corner 2 has a non-finite coordinate (-inf)"), std::string::npos) << r.err;
     // a point cloud of the size its header announces holds no triangles
@@ -524,7 +524,7 @@ TEST_F(LodprepInput, UnparsableAndNonFiniteCoordinatesNameTheirLineOrVertex) {
     cloud.f.clear();
     const std::string points = file("points.ply");
     WritePly(points, cloud, true);
-    r = RunLodprep("--out " + outDir + " " + points, dir_);
+    r = RunLodprep("--out " + outDir + " " + points, m_dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no triangles"), std::string::npos) << r.err;
 }
@@ -536,7 +536,7 @@ TEST_F(LodprepInput, OnlyRegularFilesAreRead) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     for (const std::string& path : {fifo, folder}) {
         SCOPED_TRACE(path);
-        const RunResult r = RunLodprep("--out " + out("special") + " " + path, dir_);
+        const RunResult r = RunLodprep("--out " + out("special") + " " + path, m_dir);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "lodprep: \"" + path + "\": not a regular file\n");
     }

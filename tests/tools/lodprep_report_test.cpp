@@ -125,27 +125,27 @@ Written ReadBack(const std::string& dir) {
 class LodprepReport : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = TempDir("report");
-        mesh_ = dir_ + "/ball.obj";
-        out_ = dir_ + "/out";
-        WriteObj(mesh_, Sphere(20, 32, 1.5f));
+        m_dir = TempDir("report");
+        m_mesh = m_dir + "/ball.obj";
+        m_out = m_dir + "/out";
+        WriteObj(m_mesh, Sphere(20, 32, 1.5f));
     }
     void TearDown() override {
-        RemoveModelFiles(out_);
-        rmdir(out_.c_str());
-        std::remove(mesh_.c_str());
-        rmdir(dir_.c_str());
+        RemoveModelFiles(m_out);
+        rmdir(m_out.c_str());
+        std::remove(m_mesh.c_str());
+        rmdir(m_dir.c_str());
     }
-    std::string dir_, mesh_, out_;
+    std::string m_dir, m_mesh, m_out;
 };
 
 TEST_F(LodprepReport, TextFiguresAgreeWithTheFiles) {
-    const RunResult r = RunLodprep("--report --out " + out_ + " " + mesh_, dir_);
+    const RunResult r = RunLodprep("--report --out " + m_out + " " + m_mesh, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    const Written w = ReadBack(out_);
+    const Written w = ReadBack(m_out);
     ASSERT_GT(w.finest, 1000);
     const std::string& s = r.out;
-    ASSERT_EQ(s.rfind("read      \"" + mesh_ + "\" (OBJ)", 0), 0u) << s;  // the summary first
+    ASSERT_EQ(s.rfind("read      \"" + m_mesh + "\" (OBJ)", 0), 0u) << s;  // the summary first
     int finest = 0, coarsest = 0, frames = 0, records = 0;
     ASSERT_EQ(std::sscanf(s.c_str() + s.find("triangles finest/coarsest"), "triangles finest/coarsest %d / %d", &finest,
                           &coarsest),
@@ -187,10 +187,10 @@ TEST_F(LodprepReport, TextFiguresAgreeWithTheFiles) {
 }
 
 TEST_F(LodprepReport, JsonIsWellFormedAndHoldsTheSummary) {
-    const RunResult r = RunLodprep("--json --out " + out_ + " " + mesh_, dir_);
+    const RunResult r = RunLodprep("--json --out " + m_out + " " + m_mesh, m_dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("read      \"" + mesh_ + "\""), std::string::npos) << r.err;  // the lines go aside
-    const Written w = ReadBack(out_);
+    EXPECT_NE(r.err.find("read      \"" + m_mesh + "\""), std::string::npos) << r.err;  // the lines go aside
+    const Written w = ReadBack(m_out);
     Json root;
     const char* p = r.out.c_str();
     ASSERT_TRUE(ParseJson(p, root)) << "at: " << p;
@@ -199,7 +199,7 @@ TEST_F(LodprepReport, JsonIsWellFormedAndHoldsTheSummary) {
     ASSERT_EQ(root.kind, Json::OBJECT);
     const Json& prep = root["prepare"];
     ASSERT_EQ(prep.kind, Json::OBJECT);
-    EXPECT_EQ(prep["source"].text, mesh_);
+    EXPECT_EQ(prep["source"].text, m_mesh);
     EXPECT_EQ(prep["format"].text, "OBJ");
     EXPECT_EQ(prep["finestTriangles"].number, w.finest);
     EXPECT_EQ(prep["coarsestTriangles"].number, w.coarsest);
@@ -226,9 +226,9 @@ TEST_F(LodprepReport, JsonIsWellFormedAndHoldsTheSummary) {
 // A mesh already at --base has a model without level of detail: the report says so, and
 // where the reference simplifier leaves nothing its error is null, not a huge number.
 TEST_F(LodprepReport, AnAlreadyCoarseMeshIsReportedAsItIs) {
-    const std::string cube = dir_ + "/cube.obj";
+    const std::string cube = m_dir + "/cube.obj";
     WriteObj(cube, TriBox(1));
-    const RunResult r = RunLodprep("--json --out " + out_ + " " + cube, dir_);
+    const RunResult r = RunLodprep("--json --out " + m_out + " " + cube, m_dir);
     std::remove(cube.c_str());
     ASSERT_EQ(r.status, 0) << r.err;
     Json root;

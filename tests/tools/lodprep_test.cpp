@@ -56,7 +56,7 @@ bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
-const char* kFiles[6] = {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
+const char* FILES[6] = {"t72_vb.txt", "t72_s.txt", "t72_e.txt", "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
 
 // Walks the records alongside a replay of the sequence: the records carry the groups'
 // copy pairs in order, and every window where no group is half done (each pair of a group
@@ -129,28 +129,28 @@ void ReadDlod(const std::string& dir, std::vector<std::vector<Tri>>& levels, std
 class DefaultTank : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string(TempDir("tank"));
-        res_ = new PrepResult;
+        m_dir = new std::string(TempDir("tank"));
+        m_res = new PrepResult;
         PrepOptions opt;
-        opt.outDir = *dir_;
+        opt.outDir = *m_dir;
         PrepError err;
-        ASSERT_EQ(PrepBuild(opt, *res_, err), 0) << err.text;
-        ASSERT_EQ(PrepWriteAll(opt, *res_, err), 0) << err.text;
+        ASSERT_EQ(PrepBuild(opt, *m_res, err), 0) << err.text;
+        ASSERT_EQ(PrepWriteAll(opt, *m_res, err), 0) << err.text;
     }
     static void TearDownTestSuite() {
-        for (const char* n : kFiles) std::remove((*dir_ + "/" + n).c_str());
-        rmdir(dir_->c_str());
-        delete res_;
-        delete dir_;
+        for (const char* n : FILES) std::remove((*m_dir + "/" + n).c_str());
+        rmdir(m_dir->c_str());
+        delete m_res;
+        delete m_dir;
     }
-    static std::string* dir_;
-    static PrepResult* res_;
+    static std::string* m_dir;
+    static PrepResult* m_res;
 };
-std::string* DefaultTank::dir_ = nullptr;
-PrepResult* DefaultTank::res_ = nullptr;
+std::string* DefaultTank::m_dir = nullptr;
+PrepResult* DefaultTank::m_res = nullptr;
 
 TEST_F(DefaultTank, TankHasTheModelSizeAndIsClosed) {
-    const PrepMesh& m = res_->mesh;
+    const PrepMesh& m = m_res->mesh;
     EXPECT_GT(m.triangleCount(), 5000);
     EXPECT_LT(m.triangleCount(), 7000);
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
@@ -171,16 +171,16 @@ TEST_F(DefaultTank, TankHasTheModelSizeAndIsClosed) {
         const std::pair<uint32_t, uint32_t> back(e.first.second, e.first.first);
         ASSERT_EQ(edges[back], e.second);
     }
-    EXPECT_LE(res_->seq.baseTriangles, 100);
+    EXPECT_LE(m_res->seq.baseTriangles, 100);
 }
 
 TEST_F(DefaultTank, SlidingWindowFilesReplayToEveryMesh) {
     PrepSwLoaded sw;
     PrepError err;
-    ASSERT_EQ(PrepReadSwpm(*dir_, "t72_", sw, err), 0) << err.text;  // the programs' reader: also the limits
-    ASSERT_EQ(sw.vertexCount, res_->mesh.vertexCount());
-    ExpectRecordsReplay(*res_, sw);
-    meshfiles::ExpectModelFilesReplay(*dir_, 5);  // every window counted, every 5th compared in full
+    ASSERT_EQ(PrepReadSwpm(*m_dir, "t72_", sw, err), 0) << err.text;  // the programs' reader: also the limits
+    ASSERT_EQ(sw.vertexCount, m_res->mesh.vertexCount());
+    ExpectRecordsReplay(*m_res, sw);
+    meshfiles::ExpectModelFilesReplay(*m_dir, 5);  // every window counted, every 5th compared in full
     // the last window of a frame is the surface the next frame starts with
     for (size_t k = 1; k < sw.records.size(); ++k)
         if (sw.records[k].frameStart) {
@@ -190,9 +190,9 @@ TEST_F(DefaultTank, SlidingWindowFilesReplayToEveryMesh) {
 
 TEST_F(DefaultTank, FramesOnlyCollapseTheirStartingTriangles) {
     PrepReplay r;
-    r.init(res_->mesh, res_->weld);
+    r.init(m_res->mesh, m_res->weld);
     size_t gi = 0;
-    for (const PrepSwFrame& f : res_->swpm.frames) {
+    for (const PrepSwFrame& f : m_res->swpm.frames) {
         std::multiset<Tri> start = Live(r), seen;
         std::multiset<Tri> sPart;
         for (const PrepSwStep& st : f.steps) {
@@ -212,8 +212,8 @@ TEST_F(DefaultTank, FramesOnlyCollapseTheirStartingTriangles) {
         // advance the replay over this frame's collapses
         size_t done = 0;
         while (done < g) {
-            done += res_->seq.groups[gi].copies.size();
-            r.apply(res_->seq.groups[gi++], nullptr, nullptr);
+            done += m_res->seq.groups[gi].copies.size();
+            r.apply(m_res->seq.groups[gi++], nullptr, nullptr);
         }
     }
 }
@@ -221,25 +221,25 @@ TEST_F(DefaultTank, FramesOnlyCollapseTheirStartingTriangles) {
 TEST_F(DefaultTank, LevelsArePrefixesWithCompleteHistory) {
     std::vector<std::vector<Tri>> levels;
     std::vector<std::pair<int, int>> hist;
-    ASSERT_NO_FATAL_FAILURE(ReadDlod(*dir_, levels, hist));
+    ASSERT_NO_FATAL_FAILURE(ReadDlod(*m_dir, levels, hist));
     ASSERT_GE(levels.size(), 6u);
     ASSERT_LE(levels.size(), 10u);
-    EXPECT_EQ(levels.front().size(), size_t(res_->mesh.triangleCount()));
-    EXPECT_EQ(levels.back().size(), size_t(res_->seq.baseTriangles));
+    EXPECT_EQ(levels.front().size(), size_t(m_res->mesh.triangleCount()));
+    EXPECT_EQ(levels.back().size(), size_t(m_res->seq.baseTriangles));
     for (size_t l = 1; l < levels.size(); ++l) EXPECT_LT(levels[l].size(), levels[l - 1].size());
     PrepReplay r;
-    r.init(res_->mesh, res_->weld);
+    r.init(m_res->mesh, m_res->weld);
     size_t applied = 0;
     for (size_t l = 0; l < levels.size(); ++l) {
-        while (applied < res_->dlod.prefix[l]) r.apply(res_->seq.groups[applied++], nullptr, nullptr);
+        while (applied < m_res->dlod.prefix[l]) r.apply(m_res->seq.groups[applied++], nullptr, nullptr);
         std::multiset<Tri> lv;
         for (const Tri& t : levels[l]) lv.insert(Canon(t));
         EXPECT_EQ(lv, Live(r)) << "level " << l;
     }
     std::vector<std::pair<int, int>> pairs;
-    for (const auto& g : res_->seq.groups) pairs.insert(pairs.end(), g.copies.begin(), g.copies.end());
+    for (const auto& g : m_res->seq.groups) pairs.insert(pairs.end(), g.copies.begin(), g.copies.end());
     EXPECT_EQ(hist, pairs);
-    ExpectHistoryComplete(levels, hist, res_->mesh.vertexCount());
+    ExpectHistoryComplete(levels, hist, m_res->mesh.vertexCount());
 }
 
 TEST_F(DefaultTank, TwoRunsWriteIdenticalBytes) {
@@ -250,8 +250,8 @@ TEST_F(DefaultTank, TwoRunsWriteIdenticalBytes) {
     PrepError err;
     ASSERT_EQ(PrepBuild(opt, res, err), 0) << err.text;
     ASSERT_EQ(PrepWriteAll(opt, res, err), 0) << err.text;
-    for (const char* n : kFiles) {
-        EXPECT_EQ(Slurp(*dir_ + "/" + n), Slurp(other + "/" + n)) << n;
+    for (const char* n : FILES) {
+        EXPECT_EQ(Slurp(*m_dir + "/" + n), Slurp(other + "/" + n)) << n;
         std::remove((other + "/" + n).c_str());
     }
     rmdir(other.c_str());
@@ -337,7 +337,7 @@ TEST(HardEdges, EveryCompleteCollapseAndLevelStaysClosed) {
     ASSERT_GE(levels.size(), 2u);
     for (const auto& l : levels) EXPECT_TRUE(closed(l));
     ExpectHistoryComplete(levels, hist, res.mesh.vertexCount());
-    for (const char* n : kFiles) std::remove((dir + "/" + n).c_str());
+    for (const char* n : FILES) std::remove((dir + "/" + n).c_str());
     rmdir(dir.c_str());
 }
 
@@ -375,7 +375,7 @@ TEST(FrameClosing, EarlyCloseTradesFramesForError) {
     }
     EXPECT_GT(runs[1].frames, runs[0].frames);
     EXPECT_LT(runs[1].rms, 0.8 * runs[0].rms) << runs[1].rms << " vs " << runs[0].rms;
-    for (const char* n : kFiles) std::remove((dir + "/" + n).c_str());
+    for (const char* n : FILES) std::remove((dir + "/" + n).c_str());
     // the command line refuses settings out of range and writes nothing
     for (const char* bad : {"x", "0.25,0.004,0.5,1.5", "0.25,-1", "0.25,0,9"}) {
         const int rc = std::system(
@@ -432,11 +432,11 @@ TEST(CommandLine, HelpBadInputAndNoHalfWrittenSet) {
     int rc = std::system((std::string(LODPREP_EXE) + " --out " + dir + " " + quad + " 2> " + dir + "/err.txt").c_str());
     EXPECT_NE(rc, 0);
     EXPECT_NE(Slurp(dir + "/err.txt").find("lodprep: "), std::string::npos);
-    for (const char* n : kFiles) EXPECT_FALSE(Exists(dir + "/" + n)) << n;
+    for (const char* n : FILES) EXPECT_FALSE(Exists(dir + "/" + n)) << n;
     // an output directory that does not exist is made, with the folder above it
     rc = std::system((std::string(LODPREP_EXE) + " --out " + dir + "/new/out > /dev/null").c_str());
     EXPECT_EQ(rc, 0);
-    for (const char* n : kFiles) {
+    for (const char* n : FILES) {
         EXPECT_TRUE(Exists(dir + "/new/out/" + n)) << n;
         std::remove((dir + "/new/out/" + n).c_str());
     }

@@ -135,12 +135,12 @@ void PrepMakeWholeMesh(PrepResult& res) {
     std::vector<std::array<uint32_t, 3>> tris(size_t(mesh.triangleCount()));
     for (size_t t = 0; t < tris.size(); ++t) tris[t] = {mesh.tris[3 * t], mesh.tris[3 * t + 1], mesh.tris[3 * t + 2]};
     const std::vector<std::array<uint32_t, 3>> order = PrepMeshoptFifoOrder(tris, mesh.vertexCount());
-    const size_t kStepTriangles = SWPM_MAX_STEP_TRIANGLES;
+    const size_t stepTriangles = SWPM_MAX_STEP_TRIANGLES;
     res.swpm = PrepSwpm();
     PrepSwFrame frame;
-    for (size_t t = 0; t < order.size(); t += kStepTriangles) {
+    for (size_t t = 0; t < order.size(); t += stepTriangles) {
         PrepSwStep st;
-        st.s.assign(order.begin() + long(t), order.begin() + long(std::min(order.size(), t + kStepTriangles)));
+        st.s.assign(order.begin() + long(t), order.begin() + long(std::min(order.size(), t + stepTriangles)));
         st.e = st.s;
         frame.steps.push_back(std::move(st));
     }
@@ -190,10 +190,10 @@ int PrepWriteAll(const PrepOptions& opt, const PrepResult& res, PrepError& err) 
 }
 
 int PrepWriteModel(const std::string& dir, const PrepResult& res, PrepError& err) {
-    static const char* kNames[6] = {"t72_vb.txt",  "t72_s.txt",     "t72_e.txt",
-                                    "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
+    static const char* FILE_NAMES[6] = {"t72_vb.txt",  "t72_s.txt",     "t72_e.txt",
+                                        "t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"};
     return WriteFileSet(
-        dir, kNames, 6,
+        dir, FILE_NAMES, 6,
         [&](const std::string& tmp, PrepError& e) {
             return PrepWriteVertexFile(tmp + "t72_vb.txt", res.mesh, false, e) ||
                    PrepWriteSequenceFiles(tmp + "t72_", res.swpm, e) ||

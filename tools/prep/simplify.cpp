@@ -32,10 +32,10 @@ public:
 
     explicit ModPrep(WMesh& m) : Base(m, false) {}
     void setup(const PrepMesh* copies, const PrepWeld* weld, PrepSequence* seq, const PrepSimplifyOptions* opt) {
-        opt_ = opt;
-        copiesP_ = copies;
-        weldP_ = weld;
-        seqP_ = seq;
+        m_opt = opt;
+        m_copies = copies;
+        m_weld = weld;
+        m_seq = seq;
     }
 
     const std::string& name() const override {
@@ -45,7 +45,7 @@ public:
 
     void initialize() override {
         WMesh& m = mesh();
-        quad_.assign(m.n_vertices(), Q());
+        m_quad.assign(m.n_vertices(), Q());
         double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
         for (auto v : m.vertices())
             for (int i = 0; i < 3; ++i) {
@@ -54,7 +54,7 @@ public:
             }
         double diag2 = 0;
         for (int i = 0; i < 3; ++i) diag2 += (hi[i] - lo[i]) * (hi[i] - lo[i]);
-        norm_ = diag2 > 0 ? diag2 * diag2 : 1.0;
+        m_norm = diag2 > 0 ? diag2 * diag2 : 1.0;
         for (auto f : m.faces()) {
             auto h = m.halfedge_handle(f);
             OpenMesh::Vec3d p0 = m.point(m.from_vertex_handle(h)), p1 = m.point(m.to_vertex_handle(h)),
@@ -65,7 +65,7 @@ public:
             n /= area2;
             Q q(n[0], n[1], n[2], -(p0 | n));
             q *= 0.5 * area2;
-            for (auto v : m.fv_range(f)) quad_[v.idx()] += q;
+            for (auto v : m.fv_range(f)) m_quad[v.idx()] += q;
             // boundary edges: a plane through the edge, perpendicular to the face
             for (auto fh : m.fh_range(f)) {
                 if (!m.is_boundary(m.opposite_halfedge_handle(fh))) continue;
@@ -76,19 +76,19 @@ public:
                 OpenMesh::Vec3d bn = (e % n).normalize();
                 Q bq(bn[0], bn[1], bn[2], -(a | bn));
                 bq *= len * len * 10.0;
-                quad_[m.from_vertex_handle(fh).idx()] += bq;
-                quad_[m.to_vertex_handle(fh).idx()] += bq;
+                m_quad[m.from_vertex_handle(fh).idx()] += bq;
+                m_quad[m.to_vertex_handle(fh).idx()] += bq;
             }
         }
-        faceWeld_.resize(m.n_faces());
-        faceCopy_.resize(m.n_faces());
+        m_faceWeld.resize(m.n_faces());
+        m_faceCopy.resize(m.n_faces());
         for (size_t f = 0; f < m.n_faces(); ++f)
             for (int k = 0; k < 3; ++k) {
-                faceCopy_[f][k] = int(copiesP_->tris[3 * f + k]);
-                faceWeld_[f][k] = weldP_->weldOf[faceCopy_[f][k]];
+                m_faceCopy[f][k] = int(m_copies->tris[3 * f + k]);
+                m_faceWeld[f][k] = m_weld->weldOf[m_faceCopy[f][k]];
             }
-        blocked_.assign(m.n_vertices(), -1);
-        epoch_ = 0;
+        m_blocked.assign(m.n_vertices(), -1);
+        m_epoch = 0;
     }
 
     float collapse_priority(const CollapseInfo& ci) override {
@@ -96,16 +96,16 @@ public:
         if (m.valence(ci.v0) > unsigned(SWPM_MAX_STEP_TRIANGLES))  // a collapse must fit one step
             return float(Base::ILLEGAL_COLLAPSE);
         if (!mapCopies(ci, nullptr)) return float(Base::ILLEGAL_COLLAPSE);
-        Q q = quad_[ci.v0.idx()];
-        q += quad_[ci.v1.idx()];
-        double e = std::max(0.0, q(ci.p1)) / norm_;
+        Q q = m_quad[ci.v0.idx()];
+        q += m_quad[ci.v1.idx()];
+        double e = std::max(0.0, q(ci.p1)) / m_norm;
         return float(std::min(1.99, std::pow(e, 0.25)));
     }
 
     // A vertex is blocked while some triangle around it was removed or changed
     // by a collapse of the current frame.
-    bool blocked(WMesh::VertexHandle v) const { return blocked_[v.idx()] == epoch_; }
-    void nextFrame() { ++epoch_; }
+    bool blocked(WMesh::VertexHandle v) const { return m_blocked[v.idx()] == m_epoch; }
+    void nextFrame() { ++m_epoch; }
 
     void preprocess_collapse(const CollapseInfo& ci) override {
         WMesh& m = mesh();
@@ -113,18 +113,18 @@ public:
         g.weldFrom = ci.v0.idx();
         g.weldTo = ci.v1.idx();
         mapCopies(ci, &g.copies);
-        seqP_->groups.push_back(std::move(g));
+        m_seq->groups.push_back(std::move(g));
         for (auto f : m.vf_range(ci.v0))
-            for (auto v : m.fv_range(f)) blocked_[v.idx()] = epoch_;
+            for (auto v : m.fv_range(f)) m_blocked[v.idx()] = m_epoch;
     }
 
     void postprocess_collapse(const CollapseInfo& ci) override {
         WMesh& m = mesh();
-        quad_[ci.v1.idx()] += quad_[ci.v0.idx()];
-        const auto& pairs = seqP_->groups.back().copies;
+        m_quad[ci.v1.idx()] += m_quad[ci.v0.idx()];
+        const auto& pairs = m_seq->groups.back().copies;
         for (auto f : m.vf_range(ci.v1)) {
-            auto& fw = faceWeld_[f.idx()];
-            auto& fc = faceCopy_[f.idx()];
+            auto& fw = m_faceWeld[f.idx()];
+            auto& fc = m_faceCopy[f.idx()];
             for (int k = 0; k < 3; ++k) {
                 if (fw[k] != ci.v0.idx()) continue;
                 fw[k] = ci.v1.idx();
@@ -143,16 +143,16 @@ private:
         WMesh& m = mesh();
         const int u = ci.v0.idx(), w = ci.v1.idx();
         std::vector<std::pair<int, int>> pairs;
-        if (weldP_->copyCount[u] == 1 && weldP_->copyCount[w] == 1) {
+        if (m_weld->copyCount[u] == 1 && m_weld->copyCount[w] == 1) {
             // the single copies; find them in any face around v0
             for (auto f : m.vf_range(ci.v0)) {
                 for (int k = 0; k < 3; ++k)
-                    if (faceWeld_[f.idx()][k] == u) pairs.push_back({faceCopy_[f.idx()][k], -1});
+                    if (m_faceWeld[f.idx()][k] == u) pairs.push_back({m_faceCopy[f.idx()][k], -1});
                 break;
             }
             for (auto f : m.vf_range(ci.v1)) {
                 for (int k = 0; k < 3; ++k)
-                    if (faceWeld_[f.idx()][k] == w) pairs[0].second = faceCopy_[f.idx()][k];
+                    if (m_faceWeld[f.idx()][k] == w) pairs[0].second = m_faceCopy[f.idx()][k];
                 break;
             }
             if (out) *out = pairs;
@@ -160,7 +160,7 @@ private:
         }
         auto cornerCopy = [&](int f, int wv) {
             for (int k = 0; k < 3; ++k)
-                if (faceWeld_[f][k] == wv) return faceCopy_[f][k];
+                if (m_faceWeld[f][k] == wv) return m_faceCopy[f][k];
             return -1;
         };
         for (auto f : {ci.fl, ci.fr}) {
@@ -185,15 +185,15 @@ private:
         return true;
     }
 
-    const PrepMesh* copiesP_ = nullptr;
-    const PrepWeld* weldP_ = nullptr;
-    PrepSequence* seqP_ = nullptr;
-    std::vector<Q> quad_;
-    std::vector<std::array<int, 3>> faceWeld_, faceCopy_;
-    std::vector<int> blocked_;
-    int epoch_ = 0;
-    double norm_ = 1.0;
-    const PrepSimplifyOptions* opt_ = nullptr;
+    const PrepMesh* m_copies = nullptr;
+    const PrepWeld* m_weld = nullptr;
+    PrepSequence* m_seq = nullptr;
+    std::vector<Q> m_quad;
+    std::vector<std::array<int, 3>> m_faceWeld, m_faceCopy;
+    std::vector<int> m_blocked;
+    int m_epoch = 0;
+    double m_norm = 1.0;
+    const PrepSimplifyOptions* m_opt = nullptr;
 };
 
 // Costs of the candidates waiting for the next frame, counted in bins (zero, then
@@ -233,17 +233,17 @@ private:
 class FrameDecimater : public OpenMesh::Decimater::BaseDecimaterT<WMesh> {
 public:
     typedef OpenMesh::Decimater::BaseDecimaterT<WMesh> Base;
-    explicit FrameDecimater(WMesh& m) : Base(m), m_(m) {}
+    explicit FrameDecimater(WMesh& m) : Base(m), m_mesh(m) {}
 
     size_t run(ModPrep& prep, const PrepSimplifyOptions& opt, size_t targetFaces) {
-        const size_t nv = m_.n_vertices();
-        cost_.assign(nv, -1.0f);
-        target_.assign(nv, WMesh::HalfedgeHandle());
-        waiting_.assign(nv, 0);
-        for (auto v : m_.vertices())
-            if (!m_.status(v).deleted()) evaluate(v);
+        const size_t nv = m_mesh.n_vertices();
+        m_cost.assign(nv, -1.0f);
+        m_target.assign(nv, WMesh::HalfedgeHandle());
+        m_waiting.assign(nv, 0);
+        for (auto v : m_mesh.vertices())
+            if (!m_mesh.status(v).deleted()) evaluate(v);
         size_t faces = 0;
-        for (auto f : m_.faces()) faces += m_.status(f).deleted() ? 0 : 1;
+        for (auto f : m_mesh.faces()) faces += m_mesh.status(f).deleted() ? 0 : 1;
         const size_t startFaces = faces;
         size_t frameStart = faces, collapses = 0;
         float waitMin = -1.0f;  // cheapest cost among the waiting candidates
@@ -254,9 +254,9 @@ public:
             cheaper.clear();
             prep.nextFrame();
             for (int w : waiting) {
-                waiting_[w] = 0;
+                m_waiting[w] = 0;
                 WMesh::VertexHandle v(w);
-                if (!m_.status(v).deleted()) evaluate(v);
+                if (!m_mesh.status(v).deleted()) evaluate(v);
             }
             waiting.clear();
             waitMin = -1.0f;
@@ -266,24 +266,24 @@ public:
         };
         std::vector<WMesh::VertexHandle> support;
         while (faces > targetFaces) {
-            if (heap_.empty()) {
+            if (m_heap.empty()) {
                 if (waiting.empty()) break;
                 closeFrame();
                 continue;
             }
-            const auto top = *heap_.begin();
+            const auto top = *m_heap.begin();
             WMesh::VertexHandle v(top.second);
-            CollapseInfo ci(m_, target_[v.idx()]);
+            CollapseInfo ci(m_mesh, m_target[v.idx()]);
             if (!is_collapse_legal(ci)) {
-                heap_.erase(heap_.begin());
-                cost_[v.idx()] = -1.0f;
+                m_heap.erase(m_heap.begin());
+                m_cost[v.idx()] = -1.0f;
                 evaluate(v);  // only legal collapses get in, so this entry changes
                 continue;
             }
             if (opt.frameScheduling && prep.blocked(v)) {
                 drop(v);
-                if (!waiting_[v.idx()]) {
-                    waiting_[v.idx()] = 1;
+                if (!m_waiting[v.idx()]) {
+                    m_waiting[v.idx()] = 1;
                     waiting.push_back(v.idx());
                     cheaper.add(top.first);
                 }
@@ -311,39 +311,39 @@ public:
             }
             drop(v);
             support.clear();
-            for (auto w : m_.vv_range(ci.v0)) support.push_back(w);
-            if (m_.is_boundary(ci.v0v1) || m_.is_boundary(ci.v1v0))
+            for (auto w : m_mesh.vv_range(ci.v0)) support.push_back(w);
+            if (m_mesh.is_boundary(ci.v0v1) || m_mesh.is_boundary(ci.v1v0))
                 faces -= 1;
             else
                 faces -= 2;
             preprocess_collapse(ci);
-            m_.collapse(ci.v0v1);
-            for (auto f : m_.vf_range(ci.v1)) m_.set_normal(f, m_.calc_face_normal(f));
+            m_mesh.collapse(ci.v0v1);
+            for (auto f : m_mesh.vf_range(ci.v1)) m_mesh.set_normal(f, m_mesh.calc_face_normal(f));
             postprocess_collapse(ci);
             ++collapses;
             // the destination's quadric changed: its whole ring has new costs
-            for (auto w : m_.vv_range(ci.v1)) support.push_back(w);
+            for (auto w : m_mesh.vv_range(ci.v1)) support.push_back(w);
             support.push_back(ci.v1);
             std::sort(support.begin(), support.end());
             support.erase(std::unique(support.begin(), support.end()), support.end());
             for (auto w : support)
-                if (!m_.status(w).deleted() && !waiting_[w.idx()]) evaluate(w);
+                if (!m_mesh.status(w).deleted() && !m_waiting[w.idx()]) evaluate(w);
         }
         return collapses;
     }
 
 private:
     void drop(WMesh::VertexHandle v) {
-        if (cost_[v.idx()] >= 0) heap_.erase({cost_[v.idx()], v.idx()});
-        cost_[v.idx()] = -1.0f;
+        if (m_cost[v.idx()] >= 0) m_heap.erase({m_cost[v.idx()], v.idx()});
+        m_cost[v.idx()] = -1.0f;
     }
     // Cheapest legal collapse out of v, into the heap (or out of it when none).
     void evaluate(WMesh::VertexHandle v) {
         drop(v);
         float best = -1.0f;
         WMesh::HalfedgeHandle bestH;
-        for (auto h : m_.voh_range(v)) {
-            CollapseInfo ci(m_, h);
+        for (auto h : m_mesh.voh_range(v)) {
+            CollapseInfo ci(m_mesh, h);
             if (!is_collapse_legal(ci)) continue;
             const float p = collapse_priority(ci);
             if (p >= 0.0f && (best < 0 || p < best)) {
@@ -352,16 +352,16 @@ private:
             }
         }
         if (best < 0) return;
-        cost_[v.idx()] = best;
-        target_[v.idx()] = bestH;
-        heap_.insert({best, v.idx()});
+        m_cost[v.idx()] = best;
+        m_target[v.idx()] = bestH;
+        m_heap.insert({best, v.idx()});
     }
 
-    WMesh& m_;
-    std::set<std::pair<float, int>> heap_;
-    std::vector<float> cost_;
-    std::vector<WMesh::HalfedgeHandle> target_;
-    std::vector<char> waiting_;
+    WMesh& m_mesh;
+    std::set<std::pair<float, int>> m_heap;
+    std::vector<float> m_cost;
+    std::vector<WMesh::HalfedgeHandle> m_target;
+    std::vector<char> m_waiting;
 };
 
 }  // namespace

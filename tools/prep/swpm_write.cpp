@@ -11,7 +11,7 @@
 #include "lod/format/swpm_order.h"
 
 namespace {
-const size_t kStepMax = SWPM_MAX_STEP_TRIANGLES;
+const size_t STEP_MAX = SWPM_MAX_STEP_TRIANGLES;
 typedef std::array<uint32_t, 3> Tri;
 
 int RingHits(const SwpmVertexCache& r, const Tri& t) {
@@ -205,7 +205,7 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
             bool fits = !aff.empty();
             for (int t : aff) fits = fits && t < firstNew;
             if (!fits && !gs.empty()) break;
-            if (aff.size() > kStepMax)
+            if (aff.size() > STEP_MAX)
                 PREP_FAIL(err, "a collapse touches %zu triangles (at most %d fit one step)", aff.size(),
                           SWPM_MAX_STEP_TRIANGLES);
             if (aff.empty()) PREP_FAIL(err, "collapse %zu touches no triangle", gi);
@@ -238,7 +238,7 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
             for (int t : pass) {
                 while (k + 1 < order.size() && gpos[order[k + 1]] <= posOf[t]) ++k;
                 size_t j = k;
-                while (j < order.size() && gs[order[j]].touched.size() + ride[j].size() >= kStepMax) ++j;
+                while (j < order.size() && gs[order[j]].touched.size() + ride[j].size() >= STEP_MAX) ++j;
                 if (j < order.size())
                     ride[j].push_back(t);
                 else
@@ -284,9 +284,9 @@ int PrepBuildSwpm(const PrepMesh& mesh, const PrepWeld& weld, PrepSequence& seq,
             }
             for (PrepSwStep& st : steps) frame.steps.push_back(std::move(st));
         }
-        for (size_t i = 0; i < leftover.size(); i += kStepMax) {
+        for (size_t i = 0; i < leftover.size(); i += STEP_MAX) {
             PrepSwStep st;
-            for (size_t k = i; k < std::min(leftover.size(), i + kStepMax); ++k) {
+            for (size_t k = i; k < std::min(leftover.size(), i + STEP_MAX); ++k) {
                 st.s.push_back(r.tri[leftover[k]]);
                 st.e.push_back(r.tri[leftover[k]]);
             }

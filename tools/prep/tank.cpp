@@ -13,7 +13,7 @@ struct V3 {
 };
 using Ring = std::vector<V3>;
 
-const double kPi = 3.14159265358979323846;
+const double PI = 3.14159265358979323846;
 
 // The corner q between p and r rounded with `radius`: unit vectors from q towards p (a)
 // and towards r (b), half the corner's angle, and how far from q the arc meets each edge.
@@ -51,7 +51,7 @@ std::vector<V2> RoundedPolygon(const std::vector<V2>& c, double radius, int arcS
         double mx = ax + bx, my = ay + by, ml = std::hypot(mx, my);
         V2 ctr{q.u + mx / ml * bis, q.v + my / ml * bis};
         double a0 = std::atan2(s.v - ctr.v, s.u - ctr.u), a1 = std::atan2(e.v - ctr.v, e.u - ctr.u);
-        while (a1 < a0) a1 += 2 * kPi;
+        while (a1 < a0) a1 += 2 * PI;
         for (int k = 0; k <= arcSegs; ++k) {
             double a = a0 + (a1 - a0) * k / arcSegs;
             out.push_back({ctr.u + radius * std::cos(a), ctr.v + radius * std::sin(a)});
@@ -96,7 +96,7 @@ std::vector<V2> Scaled(const std::vector<V2>& p, double s) {
 
 std::vector<V2> Circle(int n, double r) {
     std::vector<V2> out;
-    for (int k = 0; k < n; ++k) out.push_back({r * std::cos(2 * kPi * k / n), r * std::sin(2 * kPi * k / n)});
+    for (int k = 0; k < n; ++k) out.push_back({r * std::cos(2 * PI * k / n), r * std::sin(2 * PI * k / n)});
     return out;
 }
 
@@ -173,12 +173,12 @@ void AddBevelledPrism(PrepMesh& m, const std::vector<V2>& profile, double y0, do
     const int bevSteps = 2;
     for (double s : {0.4, 0.75}) ring(Scaled(Inset(profile, bevel), s), y0);
     for (int k = 0; k <= bevSteps; ++k) {
-        double a = 0.5 * kPi * k / bevSteps;
+        double a = 0.5 * PI * k / bevSteps;
         ring(Inset(profile, bevel * (1 - std::sin(a))), y0 + bevel * (1 - std::cos(a)));
     }
     for (int k = 1; k < midRings; ++k) ring(profile, y0 + bevel + (y1 - y0 - 2 * bevel) * k / midRings);
     for (int k = bevSteps; k >= 0; --k) {
-        double a = 0.5 * kPi * k / bevSteps;
+        double a = 0.5 * PI * k / bevSteps;
         ring(Inset(profile, bevel * (1 - std::sin(a))), y1 - bevel * (1 - std::cos(a)));
     }
     for (double s : {0.75, 0.4}) ring(Scaled(Inset(profile, bevel), s), y1);
@@ -206,7 +206,7 @@ void PrepBuildTank(PrepMesh& out) {
         std::vector<Ring> rings;
         const double zb = 1.36, h = 0.84, cx = 0.15;
         auto dome = [&](double t, double shrink) {
-            double a = t * 0.5 * kPi, r = std::cos(a) * shrink;
+            double a = t * 0.5 * PI, r = std::cos(a) * shrink;
             Ring ring;
             for (const V2& c : Circle(n, 1.0))
                 ring.push_back({cx + 1.25 * r * c.u, 1.08 * r * c.v, zb + h * std::sin(a)});
