@@ -2,8 +2,9 @@
 # The benchmark run in one command: installs missing Debian packages, builds, makes the model
 # files and the default flight, then plays the flight unattended in swpm_demo, dlod_demo and
 # swpm_demo on the full-detail model ("full detail"), each in a fresh folder
-# build/runs/<UTC time>/<row>/, measures the renderer's limit and the popping figure, and
-# writes results.csv, summary.json (with the record of what ran) and results.png beside them;
+# build/runs/<UTC time>/<row>/, measures the renderer's limit, the popping figure and the image
+# error, and writes results.csv, summary.json (with the record of what ran), results.png,
+# popping.png, fps_error.png and the report page report.html beside them;
 # build/runs/latest points to the newest finished run. The runner itself is build/tools/runner/lodrun.
 #
 #   bash scripts/run.sh                    the default run
@@ -15,8 +16,9 @@
 #   bash scripts/run.sh --curve A,B,G,E,O  play every row with this level-of-detail curve
 #   bash scripts/run.sh --open swpm|dlod   fly one program yourself in build/fly/ (R records)
 #   bash scripts/run.sh --build DIR --no-build --out DIR   another build folder, as it is; runs elsewhere
-#   bash scripts/run.sh --no-figures       leave out the renderer's limit and the popping figure
+#   bash scripts/run.sh --no-figures       leave out the renderer's limit, the popping figure and the image error
 #   bash scripts/run.sh --stride N         the popping figure on every Nth frame step (default 10)
+#   bash scripts/run.sh --image-stride N   the image error on every Nth frame step (default 40)
 #
 # Bad options are refused before the build. Without a DISPLAY the run uses a private Xvfb and
 # stops it afterwards. Ctrl-C (or SIGTERM) stops the program being played, marks the run

@@ -76,6 +76,8 @@ ln -s "$build/tools/flight/lodflight" "$fake/tools/flight/lodflight"
 ln -s "$build/tools/summary/lodsummary" "$fake/tools/summary/lodsummary"
 ln -s "$build/tools/runner/lodrun" "$fake/tools/runner/lodrun"
 ln -s "$build/tools/runner/lodglprobe" "$fake/tools/runner/lodglprobe"
+mkdir -p "$fake/tools/report"
+ln -s "$build/tools/report/lodreport" "$fake/tools/report/lodreport"
 ln -s "$models" "$fake/models"
 printf '#!/bin/sh\nkill -SEGV $$\n' >"$fake/programs/swpm_demo"
 printf '#!/bin/sh\necho "ERROR: unable to open VB"\nexit 1\n' >"$fake/programs/dlod_demo"
@@ -94,6 +96,27 @@ for key in gl_renderer processor cores commit options date models model_hash dem
     grep -q "^    \"$key\": \"" "$latest/summary.json" ||
         { echo "FAILED: summary.json does not record $key"; fails=$((fails + 1)); }
 done
+
+# A demo the demo check warns about (a key the programs do not know) is refused naming its
+# line, and played with --accept-warnings.
+awk 'NR == 3 { print $1 " KEYD 82\r" } { print }' "$models/demo.txt" >"$tmp/warns.txt"
+expect "a demo with a warning" "^ERROR: the demo check warns about .*/warns\.txt: line 3: .*; --accept-warnings plays it anyway\$" \
+    env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/warn-runs" --only swpm --demo "$tmp/warns.txt"
+[ ! -e "$tmp/warn-runs" ] || { echo "FAILED: the refused demo left a run folder"; fails=$((fails + 1)); }
+expect "the same demo accepted" '^ERROR: failed: swpm_demo crashed' \
+    env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/warn-runs" --only swpm --demo "$tmp/warns.txt" \
+    --accept-warnings
+grep -q '^demo check: warning: line 3: ' "$tmp/out.txt" ||
+    { echo "FAILED: the accepted demo's warning was not shown"; fails=$((fails + 1)); }
+grep -q '^The demo ends .* after the Play key; each row is stopped if it has not ended .* after it' "$tmp/out.txt" ||
+    { echo "FAILED: the run did not say how long it waits"; fails=$((fails + 1)); }
+
+# A demo whose last stamp lies 49 days ahead is played, and the wait is said before it starts.
+printf '0000000 DATA 0 1.2\r\n4294960000 DATA 0 1.3\r\n' >"$tmp/far.txt"
+expect "a demo that ends far away" '^ERROR: failed: swpm_demo crashed' \
+    env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/far-runs" --only swpm --demo "$tmp/far.txt"
+grep -q '^The demo ends 1193 h 2 min after the Play key; each row is stopped if it has not ended 1789 h 34 min after it' \
+    "$tmp/out.txt" || { echo "FAILED: the far demo's wait was not said: $(grep '^The demo' "$tmp/out.txt")"; fails=$((fails + 1)); }
 
 # Two runs started together: each gets a folder of its own and a summary of its own.
 env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/twice" --only swpm >"$tmp/one.txt" 2>&1 &

@@ -67,14 +67,26 @@ if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping
     [ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
     grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
     grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
+    [ "$(head -c 4 "$run/popping.png" | tail -c 3)" = "PNG" ] || fail "popping.png is not a PNG picture"
 else
     grep -q 'so no limit or popping figure' "$tmp/out.txt" "$tmp/err.txt" ||
         fail "the run did not say that the figure tools are missing from the build"
 fi
 [ "$(head -c 4 "$run/results.png" | tail -c 3)" = "PNG" ] || fail "results.png is not a PNG picture"
+# The image error of both programs, with or without the figure tools, and its plot.
+[ "$(grep -cE '"image_error": \{"frames": [1-9][0-9]*, "psnr_mean": ' "$run/summary.json")" = 2 ] ||
+    fail "summary.json: $(grep image_error "$run/summary.json")"
+grep -q '^image error against every tank at full detail' "$tmp/out.txt" || fail "the table has no image error"
+[ "$(head -c 4 "$run/fps_error.png" | tail -c 3)" = "PNG" ] || fail "fps_error.png is not a PNG picture"
 # The record of what ran names the renderer the probe found on this display.
 grep -qE '^    "gl_renderer": "[^u(][^"]*",$' "$run/summary.json" || fail "summary.json: $(grep gl_renderer "$run/summary.json")"
 grep -q '^program  *seconds  *frames  *FPS mean' "$tmp/out.txt" || fail "the table was not printed"
+# The report page comes last and names every row.
+[ -s "$run/report.html" ] || fail "no report.html"
+for label in swpm_demo dlod_demo "full detail"; do
+    grep -q "$label" "$run/report.html" 2>/dev/null || fail "report.html does not name $label"
+done
+grep -q 'demo_hash' "$run/report.html" 2>/dev/null || fail "report.html does not show the record of what ran"
 
 if [ $fails -ne 0 ]; then
     sed 's/^/    /' "$tmp/out.txt" "$tmp/err.txt"

@@ -40,6 +40,7 @@ for signal in INT TERM; do
         fail "SIG$signal: the row's status is \"$(cat "$run/swpm_demo/status.txt" 2>/dev/null)\""
     [ ! -e "$run/dlod_demo" ] || fail "SIG$signal: the next row was played after the stop"
     grep -q '"status": "interrupted"' "$run/summary.json" 2>/dev/null || fail "SIG$signal: summary.json does not say interrupted"
+    [ -s "$run/report.html" ] || fail "SIG$signal: the interrupted run has no report page"
     [ ! -e "$out/latest" ] || fail "SIG$signal: latest points at the interrupted run"
     grep -q "^ERROR: interrupted by SIG$signal" "$tmp/err.txt" || fail "SIG$signal: last line \"$(tail -n 1 "$tmp/err.txt")\""
     # The program that was playing is gone.

@@ -27,6 +27,7 @@ TEST(RunOptions, GoodAndBadCommandLines) {
         {"stride zero", {"--stride", "0"}, "--stride takes a whole number"},
         {"stride text", {"--stride", "5x"}, "--stride takes a whole number"},
         {"stride negative", {"--stride", "-3"}, "--stride takes a whole number"},
+        {"image stride zero", {"--image-stride", "0"}, "--image-stride takes a whole number"},
         {"curve of four", {"--curve", "1,0,1,1"}, "got 4"},
         {"curve of six", {"--curve", "1,0,1,1,0,2"}, "got 6"},
         {"curve with NaN", {"--curve", "1,nan,1,1,0"}, "value 2 (\"nan\") is not a finite number"},
@@ -55,8 +56,8 @@ TEST(RunOptions, GoodAndBadCommandLines) {
 TEST(RunOptions, RowsPlayInTheOrderGivenAndTheValuesAreKept) {
     RunOptions o;
     RunError error;
-    ASSERT_EQ(RunParseOptions({"--only", "full,dlod", "--stride", "7", "--curve", "0.5,0.25,2,3,-1", "--no-figures",
-                               "--build", "/b"},
+    ASSERT_EQ(RunParseOptions({"--only", "full,dlod", "--stride", "7", "--image-stride", "9", "--curve",
+                               "0.5,0.25,2,3,-1", "--no-figures", "--build", "/b"},
                               o, error),
               0);
     ASSERT_EQ(o.rows.size(), 2u);
@@ -65,13 +66,14 @@ TEST(RunOptions, RowsPlayInTheOrderGivenAndTheValuesAreKept) {
     EXPECT_EQ(RunRowOf(o.rows[0]).figureTool, nullptr);
     EXPECT_STREQ(RunRowOf(o.rows[1]).program, "dlod_demo");
     EXPECT_EQ(o.stride, 7u);
+    EXPECT_EQ(o.imageStride, 9u);
     EXPECT_FALSE(o.figures);
     ASSERT_TRUE(o.hasCurve);
     EXPECT_DOUBLE_EQ(o.curve[4], -1.0);
     EXPECT_EQ(o.curveText, "0.5,0.25,2,3,-1");
     EXPECT_EQ(o.build, "/b");
     // The record of the run keeps what the user chose, not where the build lies.
-    EXPECT_EQ(o.given, "--only full,dlod --stride 7 --curve 0.5,0.25,2,3,-1 --no-figures");
+    EXPECT_EQ(o.given, "--only full,dlod --stride 7 --image-stride 9 --curve 0.5,0.25,2,3,-1 --no-figures");
 
     RunOptions defaults;
     ASSERT_EQ(RunParseOptions({}, defaults, error), 0);

@@ -84,6 +84,12 @@ TEST(RunRecord, SummaryToolTakesTheRecordAndNotesFiguresOfOneFrame) {
           "shown 0.01000 p99 0.01000 max 0.01000 at 0 ms\n"
           "swpm_demo geomorphing off: frames 1 mean 0.02000 p99 0.02000 max 0.02000 at 0 ms any 0.02000 max 0.02000 "
           "shown 0.02000 p99 0.02000 max 0.02000 at 0 ms\n");
+    write("image_error.txt",
+          "# image error of swpm_demo against every tank at its finest level\n"
+          "frame 1000 psnr inf differing 0.0000% frame_ms 20.000\n"
+          "frame 2000 psnr 31.50 differing 1.2500% frame_ms 30.000\n"
+          "summary swpm_demo frames 2 psnr_mean inf psnr_p5 31.50 differing_p95 1.2500% differing_p99 1.2500% "
+          "differing_max 1.2500% worst_ms 2000 fps 40.0 threshold 16\n");
     write("provenance.txt", "demo\t/home/me/my flight.txt\nstatus\tok\n");
     std::string out;
     int code = 1;
@@ -108,6 +114,23 @@ TEST(RunRecord, SummaryToolTakesTheRecordAndNotesFiguresOfOneFrame) {
     EXPECT_NE(json.find("\"run\": {\n    \"demo\": \"/home/me/my flight.txt\",\n    \"status\": \"ok\"\n  },"),
               std::string::npos)
         << json;
+    // The image error: plain numbers, null for the PSNR of identical pictures, and a table.
+    EXPECT_NE(json.find("\"image_error\": {\"frames\": 2, \"psnr_mean\": null, \"psnr_p5\": 31.50, "
+                        "\"differing_p95\": 1.2500, \"differing_p99\": 1.2500, \"differing_max\": 1.2500, "
+                        "\"worst_ms\": 2000, \"fps\": 40.000, \"threshold\": 16},"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(out.find("swpm_demo          2       inf     31.50    1.2500    1.2500    1.2500      2.0     40.00"),
+              std::string::npos)
+        << out;
+
+    // A damaged image-error file is named, and the rest of the summary is written.
+    write("image_error.txt", "frame 1000 psnr 30 differing 1%\n");
+    ASSERT_EQ(RunCapture({LODSUMMARY_EXE, {"--out", dir, "swpm_demo=" + dir}, "", "", "", {}, false}, true, nullptr,
+                         out, &code, error),
+              0);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("swpm_demo: image_error.txt line 1: not a frame line"), std::string::npos) << out;
 
     write("provenance.txt", "no tab\n");
     ASSERT_EQ(RunCapture({LODSUMMARY_EXE,
@@ -121,8 +144,8 @@ TEST(RunRecord, SummaryToolTakesTheRecordAndNotesFiguresOfOneFrame) {
               0);
     EXPECT_EQ(code, 2) << out;
     EXPECT_NE(out.find("line 1"), std::string::npos) << out;
-    for (const char* file :
-         {"results.txt", "status.txt", "popping.txt", "provenance.txt", "summary.json", "results.csv"})
+    for (const char* file : {"results.txt", "status.txt", "popping.txt", "image_error.txt", "provenance.txt",
+                             "summary.json", "results.csv"})
         std::remove((dir + "/" + file).c_str());
     rmdir(name);
 }

@@ -100,7 +100,8 @@ void AddProgramRows(const ReportRun& ra, const ReportRun& rb, const ReportProgra
 // The model and demo hashes of a run's provenance.
 ReportPairs SubjectHashes(const ReportRun& run) {
     ReportPairs all, hashes;
-    const ReportJson* p = ReportMember(run.summary, "provenance");
+    const ReportJson* p =
+        ReportMember(run.summary, "run") ? ReportMember(run.summary, "run") : ReportMember(run.summary, "provenance");
     if (p) ReportFlatten(*p, "", all);
     for (const auto& kv : all) {
         const std::string& k = kv.first;

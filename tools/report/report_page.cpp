@@ -39,7 +39,9 @@ std::string Problems(const ReportRun& run, const std::string& plotError) {
 std::string WhatRan(const ReportRun& run) {
     std::string out = "<h2 id=\"what-ran\">What ran</h2>\n";
     ReportPairs provenance;
-    if (const ReportJson* p = ReportMember(run.summary, "provenance")) ReportFlatten(*p, "", provenance);
+    if (const ReportJson* p = ReportMember(run.summary, "run") ? ReportMember(run.summary, "run")
+                                                               : ReportMember(run.summary, "provenance"))
+        ReportFlatten(*p, "", provenance);
     if (provenance.empty()) {
         out += ReportNotMeasured(
             "Provenance (model and demo with their hashes, renderer, processor, commit, options, "

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +42,9 @@ void Usage(FILE* f) {
         "  --curve A,B,G,E,O   play every row with this level-of-detail curve (LOD_CURVE)\n"
         "  --open swpm|dlod    fly one program yourself in build/fly/ (R records)\n"
         "  --out DIR           where the run folders go (default: BUILD/runs)\n"
-        "  --no-figures        leave out the renderer's limit and the popping figure\n"
+        "  --no-figures        leave out the renderer's limit, the popping figure and the image error\n"
         "  --stride N          the popping figure on every Nth frame step (default 10)\n"
+        "  --image-stride N    the image error on every Nth frame step (default 40)\n"
         "  --build DIR         the build folder (default: the one this program is in)\n"
         "  --source DIR        the source tree (the plot script; the commit of the record)\n"
         "  --check-options     check the options and stop\n"
@@ -86,12 +88,15 @@ struct Demo {
     bool closes = false;
 };
 
-// "end_ms=N closes=0|1 intros=A,B" from lodflight; any other line it prints is a warning.
+// lodflight's check: a "warning: line N: TEXT" line per warning, then "end_ms=N closes=0|1
+// warnings=K intros=A,B". Any other line it prints counts as a warning too, and a count that
+// does not match the lines is one more.
 int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& warnings) {
     std::istringstream in(out);
     std::string line;
     bool found = false;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.compare(0, 7, "end_ms=") != 0) {
             if (!line.empty()) warnings.push_back(line);
             continue;
@@ -99,6 +104,13 @@ int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& war
         found = true;
         demo.endMs = std::strtoull(line.c_str() + 7, nullptr, 10);
         demo.closes = line.find(" closes=1") != std::string::npos;
+        const size_t counted = line.find(" warnings=");
+        if (counted != std::string::npos) {
+            const unsigned long long k = std::strtoull(line.c_str() + counted + 10, nullptr, 10);
+            if (k != warnings.size())
+                warnings.push_back("the demo check counted " + std::to_string(k) + " warnings but printed " +
+                                   std::to_string(warnings.size()));
+        }
         const size_t at = line.find(" intros=");
         std::string list = at == std::string::npos ? "" : line.substr(at + 8);
         size_t start = 0;
@@ -112,9 +124,16 @@ int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& war
     return found ? 0 : 1;
 }
 
+// "2 h 5 min", "3 min 20 s", "45 s".
+std::string Duration(unsigned long long s) {
+    if (s >= 3600) return std::to_string(s / 3600) + " h " + std::to_string(s % 3600 / 60) + " min";
+    if (s >= 60) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s) + " s";
+}
+
 struct Run {
     RunOptions o;
-    std::string lodflight, lodsummary, lodprep, perf, probe;
+    std::string lodflight, lodsummary, lodprep, lodtune, perf, probe;
     RunInputs in;
     Demo demo;
     std::string runs, name, folder;
@@ -164,8 +183,18 @@ int CheckDemo(Run& r) {
     }
     if (ParseCheck(out, r.demo, warnings) != 0) return Refuse("the demo check printed no end_ms= line: " + out);
     for (const std::string& w : warnings) std::printf("demo check: %s\n", w.c_str());
-    if (!warnings.empty() && !r.o.acceptWarnings)
-        return Refuse("the demo check warns about " + r.in.demo + " (above); --accept-warnings plays it anyway");
+    if (!warnings.empty() && !r.o.acceptWarnings) {
+        std::string first = warnings.front();
+        if (first.compare(0, 9, "warning: ") == 0) first = first.substr(9);
+        const std::string more =
+            warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) + " more above)" : "";
+        return Refuse("the demo check warns about " + r.in.demo + ": " + first + more +
+                      "; --accept-warnings plays it anyway");
+    }
+    const unsigned long long endS = (r.demo.endMs + 999) / 1000;
+    const unsigned long long waitS = endS + static_cast<unsigned long long>(RunMarginSeconds(r.demo.endMs));
+    std::printf("The demo ends %s after the Play key; each row is stopped if it has not ended %s after it.\n",
+                Duration(endS).c_str(), Duration(waitS).c_str());
     if (!r.demo.closes)
         std::printf(
             "note: the demo does not close the program; each row plays a copy that does, after its last line\n");
@@ -238,27 +267,42 @@ void PlayRows(Run& r, Display* dpy) {
     }
 }
 
+// The limit figures first, by themselves: they time frames, and heavy work beside them widens
+// their spread. Then the image error and the popping figures, which time nothing, side by
+// side, the image error (the longest) first.
 void RunAllFigures(Run& r) {
-    std::vector<RunFigureJob> jobs;
+    std::vector<RunFigureJob> timed, untimed, popping;
     for (size_t i = 0; i < r.labels.size(); ++i) {
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
         if (!row.figureTool) continue;  // full detail: one level only, nothing to compare
         if (!r.rowOk[i]) {
-            std::printf("note: %s did not play to its end, so no limit or popping figure for it\n", row.label);
+            std::printf("note: %s did not play to its end, so no limit, popping figure or image error for it\n",
+                        row.label);
             continue;
         }
         std::string note;
         std::vector<RunFigureJob> more =
             RunFigureJobs(row.label, r.folder + "/" + row.folder, r.perf, row.figureTool, r.o.stride, note);
         if (!note.empty()) std::printf("note: %s\n", note.c_str());
-        jobs.insert(jobs.end(), more.begin(), more.end());
+        for (RunFigureJob& job : more) (job.joinInto.empty() ? timed : popping).push_back(job);
+        note.clear();
+        more = RunImageErrorJobs(row.label, r.folder + "/" + row.folder, r.lodtune, row.figureTool, r.o.imageStride,
+                                 r.o.hasCurve ? r.o.curveText : "", note);
+        if (!note.empty()) std::printf("note: %s\n", note.c_str());
+        untimed.insert(untimed.end(), more.begin(), more.end());
     }
-    if (jobs.empty()) return;
+    untimed.insert(untimed.end(), popping.begin(), popping.end());
     const int parallel = RunFigureParallel();
-    std::printf("The renderer's limit and the popping figures: %zu jobs, %d at a time\n", jobs.size(), parallel);
-    std::fflush(stdout);
     bool interrupted = false;
-    RunFigures(jobs, parallel, &g_stop, r.failed, &interrupted);
+    if (!timed.empty()) {
+        std::printf("The renderer's limit: %zu jobs side by side, nothing else running\n", timed.size());
+        std::fflush(stdout);
+        RunFigures(timed, std::min(parallel, static_cast<int>(timed.size())), &g_stop, r.failed, &interrupted);
+    }
+    if (untimed.empty() || interrupted || g_stop) return;
+    std::printf("The image error and the popping figures: %zu jobs, %d at a time\n", untimed.size(), parallel);
+    std::fflush(stdout);
+    RunFigures(untimed, parallel, &g_stop, r.failed, &interrupted);
 }
 
 void Summarize(Run& r, const RunRecord& record) {
@@ -304,6 +348,57 @@ void DrawPlot(Run& r, const RunRecord& record) {
             r.failed.push_back(std::string("the plot: ") + error.get());
         }
     }
+    if (!r.o.figures) return;
+    RunPoppingPlotSpec popping;
+    popping.script = r.o.source + "/scripts/runner/popping.gp";
+    popping.out = r.folder + "/popping.png";
+    popping.log = r.folder + "/popping_plot.log";
+    popping.title = "Popping per sampled frame, run " + r.name + ": model " + model + ", flight " + BaseName(r.in.demo);
+    popping.timeline = plot.timeline;
+    RunFpsErrorPlotSpec fpsError;
+    fpsError.script = r.o.source + "/scripts/runner/fps_error.gp";
+    fpsError.data = r.folder + "/fps_error.dat";
+    fpsError.out = r.folder + "/fps_error.png";
+    fpsError.log = r.folder + "/fps_error.log";
+    fpsError.title = "Frame rate against image error, run " + r.name + ": model " + model;
+    for (size_t i = 0; i < r.labels.size(); ++i) {
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (!row.figureTool || !r.rowOk[i]) continue;
+        const std::string folder = r.folder + "/" + row.folder;
+        if (RunIsReadable(folder + "/popping.txt")) popping.rows.emplace_back(r.labels[i], folder + "/popping.txt");
+        if (RunIsReadable(folder + "/image_error.txt"))
+            fpsError.rows.emplace_back(r.labels[i], folder + "/image_error.txt");
+    }
+    if (!popping.rows.empty() && RunPoppingPlot(popping, error) != 0)
+        r.failed.push_back(std::string("the popping plot: ") + error.get());
+    if (!fpsError.rows.empty() && RunFpsErrorPlot(fpsError, error) != 0)
+        r.failed.push_back(std::string("the plot of frame rate against image error: ") + error.get());
+}
+
+// The report page, once everything else of the run is written; an interrupted run gets one
+// when its summary exists.
+void WriteReport(Run& r) {
+    const std::string lodreport = r.o.build + "/tools/report/lodreport";
+    if (access(lodreport.c_str(), X_OK) != 0) {
+        r.failed.push_back("the report page: the build has no tools/report/lodreport");
+        return;
+    }
+    if (!RunIsReadable(r.folder + "/summary.json")) {
+        if (g_stop == 0) r.failed.push_back("the report page: no summary.json to make it from");
+        return;
+    }
+    RunChildSpec spec{lodreport, {r.folder}, "", r.folder + "/report.log", r.folder + "/report.log", {}, false};
+    RunChild child;
+    RunError error;
+    if (RunChildStart(spec, child, error) != 0) {
+        r.failed.push_back(std::string("the report page: ") + error.get());
+        return;
+    }
+    RunChildWaitProgress(child, nullptr, "report page");
+    const std::string said = RunFirstErrorLine(Slurp(r.folder + "/report.log"));
+    if (child.code != 0 || !said.empty())
+        r.failed.push_back("the report page (lodreport " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
+                           ", see " + r.folder + "/report.log)");
 }
 
 int Finish(Run& r, RunRecord& record) {
@@ -313,11 +408,13 @@ int Finish(Run& r, RunRecord& record) {
     std::ofstream(r.folder + "/status.txt") << status << "\n";
     Summarize(r, record);
     if (!interrupted) DrawPlot(r, record);
+    WriteReport(r);
     RunError error;
     if (!interrupted && RunPointLatest(r.runs, r.name, error) != 0) r.failed.push_back(error.get());
     std::printf("\nResults in %s%s:\n", r.folder.c_str(), interrupted ? "" : (" (" + r.runs + "/latest)").c_str());
     std::printf(
-        "  results.csv, summary.json, results.png; each program's results.txt and report.txt in its folder\n\n");
+        "  report.html, results.csv, summary.json, results.png; each program's results.txt and report.txt in its "
+        "folder\n\n");
     std::fputs(Slurp(r.folder + "/summary.txt").c_str(), stdout);
     std::fflush(stdout);
     if (interrupted) {
@@ -364,6 +461,7 @@ int Prepare(Run& r) {
     if (access(r.lodprep.c_str(), X_OK) != 0 && access((o.build + "/tools/lodprep/lodprep").c_str(), X_OK) == 0)
         r.lodprep = o.build + "/tools/lodprep/lodprep";
     r.perf = o.build + "/bench/perf";
+    r.lodtune = o.build + "/tools/lodtune/lodtune";
     r.probe = o.build + "/tools/runner/lodglprobe";
     for (const std::string& tool : {r.lodflight, r.lodsummary})
         if (access(tool.c_str(), X_OK) != 0)

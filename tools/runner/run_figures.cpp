@@ -96,6 +96,23 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
     return jobs;
 }
 
+std::vector<RunFigureJob> RunImageErrorJobs(const std::string& label, const std::string& folder,
+                                            const std::string& lodtune, const std::string& program, unsigned stride,
+                                            const std::string& curve, std::string& note) {
+    if (access(lodtune.c_str(), X_OK) != 0) {
+        note = label + ": no " + lodtune + " in the build, so no image error";
+        return {};
+    }
+    std::vector<std::string> args = {
+        "--program",          program,    "--measure",           "--out", folder, "--models", folder, "--demo",
+        folder + "/demo.txt", "--stride", std::to_string(stride)};
+    if (!curve.empty()) {
+        args.push_back("--curve");
+        args.push_back(curve);
+    }
+    return {{label + " image error", lodtune, args, folder, "lodtune.txt", "lodtune.log", "", ""}};
+}
+
 int RunFigureParallel() {
     const char* given = std::getenv("LOD_RUN_FIGURE_JOBS");
     if (given && *given) {

@@ -5,7 +5,7 @@
 //  - RunFigureJobs lists, per row with figure tools, `<tool>_limit demo.txt > limit.txt`
 //    and `<tool>_popping demo.txt on|off STRIDE`, whose outputs are joined, on first, into
 //    popping.txt, as a sequential run writes it. A row whose tools are missing from the build
-//    gets none and a note.
+//    gets none and a note. RunImageErrorJobs lists the row's image-error measure likewise.
 //  - RunFigures runs up to `parallel` jobs at a time, prints a progress line at least every
 //    10 s and one line as each job ends, and collects one failure text per job that ended
 //    badly or printed an "ERROR: " line. When `*stop` turns non-zero, the running jobs are
@@ -31,6 +31,13 @@ struct RunFigureJob {
 
 std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::string& folder, const std::string& perf,
                                         const std::string& tool, unsigned stride, std::string& note);
+// The image error of a row's program against full detail: `lodtune --program PROGRAM
+// --measure --out FOLDER` on the row's model files and demo, every STRIDE-th frame step,
+// with the curve the row played (empty: the program's own). None, and a note, when the build
+// has no lodtune.
+std::vector<RunFigureJob> RunImageErrorJobs(const std::string& label, const std::string& folder,
+                                            const std::string& lodtune, const std::string& program, unsigned stride,
+                                            const std::string& curve, std::string& note);
 int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig_atomic_t* stop,
                std::vector<std::string>& failures, bool* interrupted);
 // How many figure jobs run at a time: LOD_RUN_FIGURE_JOBS when set, else one per two

@@ -139,7 +139,7 @@ int RunParseOptions(const std::vector<std::string>& args, RunOptions& o, RunErro
             }
             *slot = args[++i];
             if (a != "--build" && a != "--source") o.given += " " + *slot;
-        } else if (a == "--only" || a == "--stride" || a == "--curve") {
+        } else if (a == "--only" || a == "--stride" || a == "--image-stride" || a == "--curve") {
             if (!hasValue) {
                 error.set("%s needs a value (see --help)", a.c_str());
                 return 1;
@@ -152,6 +152,11 @@ int RunParseOptions(const std::vector<std::string>& args, RunOptions& o, RunErro
             } else if (a == "--stride") {
                 if (!ParseWhole(v, 1, 1000000, &o.stride)) {
                     error.set("--stride takes a whole number from 1 to 1000000 (got \"%s\")", v.c_str());
+                    return 1;
+                }
+            } else if (a == "--image-stride") {
+                if (!ParseWhole(v, 1, 1000000, &o.imageStride)) {
+                    error.set("--image-stride takes a whole number from 1 to 1000000 (got \"%s\")", v.c_str());
                     return 1;
                 }
             } else {

@@ -3,7 +3,7 @@
 // Contract:
 //  - RunParseOptions reads the arguments after the program name and fails (1, the reason in
 //    the error text) on an unknown option, an option without its value, a row name that
-//    is not a row, a row named twice, a stride that is not a whole number from 1 to
+//    is not a row, a row named twice, a stride (either) that is not a whole number from 1 to
 //    1000000, a curve that is not five finite numbers, or options that exclude each other.
 //    Nothing is touched on disk; checking the folders and files named is the caller's job.
 //  - Rows may be named by their short name (swpm, dlod, full), their program (swpm_demo,
@@ -38,7 +38,8 @@ struct RunOptions {
     std::string open;  // "swpm" or "dlod": fly by hand instead of a run
     std::vector<RunRowKind> rows;
     bool figures = true;
-    unsigned stride = 10;
+    unsigned stride = 10;       // the popping figure's frame steps
+    unsigned imageStride = 40;  // the image error's
     bool hasCurve = false;
     double curve[5] = {};
     std::string curveText;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/summary/summary_image.h"
+
 namespace {
 
 std::vector<std::string> Tokens(const std::string& line) {
@@ -34,6 +36,35 @@ std::string Number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", v);
     return text;
+}
+
+std::string ShadedStretches(const RunTimeline& timeline) {
+    const auto& off = timeline.geomorphingOff;
+    std::string vars = "; ns=" + std::to_string(off.size());
+    for (size_t i = 0; i < off.size(); ++i)
+        vars += "; a" + std::to_string(i + 1) + "=" + Number(off[i].first) + "; b" + std::to_string(i + 1) + "=" +
+                Number(off[i].second);
+    return vars;
+}
+
+int Gnuplot(const std::string& vars, const std::string& script, const std::string& log, RunError& error) {
+    RunChildSpec gnuplot{"/usr/bin/gnuplot", {"-e", vars, script}, "", "/dev/null", log, {}, false};
+    RunChild child;
+    if (RunChildStart(gnuplot, child, error) != 0) return 1;
+    RunChildWait(child, nullptr);
+    if (child.code != 0) {
+        error.set("gnuplot %s (see %s)", RunExitText(child.code).c_str(), log.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+bool HasFrameLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 6, "frame ") == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -109,23 +140,63 @@ int RunPlot(const RunPlotSpec& spec, RunError& error) {
         ++n;
         vars += "; p" + std::to_string(n) + "=" + Quoted(label) + "; f" + std::to_string(n) + "=" + Number(f->second);
     }
-    vars += "; n=" + std::to_string(n);
-    const auto& off = spec.timeline.geomorphingOff;
-    vars += "; ns=" + std::to_string(off.size());
-    for (size_t i = 0; i < off.size(); ++i)
-        vars += "; a" + std::to_string(i + 1) + "=" + Number(off[i].first) + "; b" + std::to_string(i + 1) + "=" +
-                Number(off[i].second);
+    vars += "; n=" + std::to_string(n) + ShadedStretches(spec.timeline);
     if (n == 0) {
         error.set("no results lines, so no plot");
         return 1;
     }
-    RunChildSpec gnuplot{"/usr/bin/gnuplot", {"-e", vars, spec.script}, "", "/dev/null", spec.log, {}, false};
-    RunChild child;
-    if (RunChildStart(gnuplot, child, error) != 0) return 1;
-    RunChildWait(child, nullptr);
-    if (child.code != 0) {
-        error.set("gnuplot %s (see %s)", RunExitText(child.code).c_str(), spec.log.c_str());
+    return Gnuplot(vars, spec.script, spec.log, error);
+}
+
+int RunPoppingPlot(const RunPoppingPlotSpec& spec, RunError& error) {
+    std::string vars = "out=" + Quoted(spec.out) + "; heading=" + Quoted(spec.title);
+    int n = 0;
+    for (const auto& row : spec.rows) {
+        if (!HasFrameLines(row.second)) continue;
+        ++n;
+        vars +=
+            "; p" + std::to_string(n) + "=" + Quoted(row.first) + "; d" + std::to_string(n) + "=" + Quoted(row.second);
+    }
+    if (n == 0) {
+        error.set("no sampled frames in any popping.txt, so no popping plot");
         return 1;
     }
-    return 0;
+    vars += "; n=" + std::to_string(n) + ShadedStretches(spec.timeline);
+    return Gnuplot(vars, spec.script, spec.log, error);
+}
+
+int RunFpsErrorPlot(const RunFpsErrorPlotSpec& spec, RunError& error) {
+    std::string data,
+        vars = "data=" + Quoted(spec.data) + "; out=" + Quoted(spec.out) + "; heading=" + Quoted(spec.title);
+    int n = 0;
+    for (const auto& row : spec.rows) {
+        std::ifstream in(row.second, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        SummaryImage image;
+        ErrorText<256> parseError;
+        if (!in || SummaryParseImage(text.str(), image, parseError) != 0) {
+            error.set("%s: %s", row.second.c_str(), in ? parseError.get() : "cannot be read");
+            return 1;
+        }
+        if (image.frameLines.empty()) continue;
+        ++n;
+        vars += "; p" + std::to_string(n) + "=" + Quoted(row.first);
+        data += "# " + row.first + "\n";
+        for (const SummaryImageFrame& f : image.frameLines)
+            if (f.frameMs > 0) data += "frame " + Number(f.differing) + " " + Number(1000 / f.frameMs) + "\n";
+        data += "summary " + Number(image.differingP99) + " " + Number(image.fps) + "\n\n\n";
+    }
+    if (n == 0) {
+        error.set("no sampled frames in any image_error.txt, so no plot of frame rate against image error");
+        return 1;
+    }
+    std::ofstream out(spec.data, std::ios::binary | std::ios::trunc);
+    out << data;
+    out.close();
+    if (!out) {
+        error.set("cannot write %s", spec.data.c_str());
+        return 1;
+    }
+    return Gnuplot(vars + "; n=" + std::to_string(n), spec.script, spec.log, error);
 }

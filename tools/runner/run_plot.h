@@ -13,6 +13,8 @@
 //  - RunPlot runs gnuplot on the plot script with the rows, their first seconds (their
 //    first line is left out), the shaded stretches and the title. Fails with gnuplot's
 //    end when it cannot draw; the reason is in `log`.
+//  - RunPoppingPlot draws the popping share per sampled frame the same way, RunFpsErrorPlot
+//    the frame rate against the image error.
 #pragma once
 
 #include <map>
@@ -42,3 +44,32 @@ struct RunPlotSpec {
 };
 
 int RunPlot(const RunPlotSpec& spec, RunError& error);
+
+// The popping figure over time: scripts/runner/popping.gp on the rows' popping.txt files
+// (label, file), with the shaded stretches of `timeline`. Fails, with the reason, when no
+// file holds a "frame " line or gnuplot cannot draw.
+struct RunPoppingPlotSpec {
+    std::string script;
+    std::string out;
+    std::string log;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> rows;
+    RunTimeline timeline;
+};
+
+int RunPoppingPlot(const RunPoppingPlotSpec& spec, RunError& error);
+
+// Frame rate against image error: scripts/runner/fps_error.gp on the rows' image_error.txt
+// (label, file), read with the summary's parser and written as `data` for the script.
+// Fails, with the reason, when a file cannot be read, none holds a frame, or gnuplot
+// cannot draw.
+struct RunFpsErrorPlotSpec {
+    std::string script;
+    std::string data;
+    std::string out;
+    std::string log;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> rows;
+};
+
+int RunFpsErrorPlot(const RunFpsErrorPlotSpec& spec, RunError& error);

@@ -15,8 +15,9 @@ void Usage(FILE* f) {
                  "usage: lodsummary [--out DIR] [--baseline LABEL] [--provenance FILE] LABEL=FOLDER...\n"
                  "Reads each FOLDER's results.txt (the program's results lines), report.txt (its\n"
                  "standard output with the closing profile report), status.txt (one line: how\n"
-                 "the run of that program ended) and, when present, limit.txt and popping.txt\n"
-                 "(the renderer's limit and the popping figure), writes DIR/results.csv and DIR/summary.json and\n"
+                 "the run of that program ended) and, when present, limit.txt, popping.txt and\n"
+                 "image_error.txt (the renderer's limit, the popping figure, the image error), writes DIR/results.csv "
+                 "and DIR/summary.json and\n"
                  "prints the summary table.\n"
                  "\n"
                  "  --out DIR         where the two files go (default: current directory)\n"
@@ -73,6 +74,11 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
         p.figuresError = figureError.get();
     if (ReadWhole(folder + "/popping.txt", text) && SummaryParsePopping(text, p.popping, figureError) != 0)
         p.figuresError = figureError.get();
+    ErrorText<256> imageError;
+    if (ReadWhole(folder + "/image_error.txt", text)) {
+        p.hasImage = SummaryParseImage(text, p.image, imageError) == 0;
+        if (!p.hasImage) p.figuresError = imageError.get();
+    }
     if (p.status.empty()) p.status = p.lines.empty() ? "no results" : "ok";
     SummaryCompute(p);
     return readable;

@@ -91,8 +91,8 @@ int SummaryParseResults(const std::string& text, std::vector<SummaryLine>& lines
 }
 
 int SummaryParseReport(const std::string& text, SummaryReport& report) {
-    static const char kMarker[] = "Mhz execution time: ";
-    const size_t at = text.find(kMarker);
+    static const char MARKER[] = "Mhz execution time: ";
+    const size_t at = text.find(MARKER);
     if (at == std::string::npos) return 1;
     const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     const size_t space = text.rfind(' ', at);
@@ -101,7 +101,7 @@ int SummaryParseReport(const std::string& text, SummaryReport& report) {
     char* stop = nullptr;
     report.mhz = std::strtod(text.c_str() + space + 1, &stop);
     if (stop != text.c_str() + at) return 1;
-    report.executionSeconds = std::strtod(text.c_str() + at + sizeof kMarker - 1, &stop);
+    report.executionSeconds = std::strtod(text.c_str() + at + sizeof MARKER - 1, &stop);
     if (std::strncmp(stop, " sec", 4) != 0) return 1;
     for (int i = 0; i < SUMMARY_PHASE_COUNT; ++i) {
         const std::string key = std::string("  ") + SUMMARY_PHASES[i] + ":\t";

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/error_text.h"
+#include "tools/summary/summary_image.h"
 #include "tools/summary/summary_perf.h"
 
 constexpr int SUMMARY_PHASE_COUNT = 6;
@@ -76,7 +77,9 @@ struct SummaryProgram {
     SummaryFigures figures;
     std::vector<SummaryLimitPoint> limit;  // from limit.txt, when the run measured it
     std::vector<SummaryPopping> popping;   // from popping.txt, likewise
-    std::string figuresError;              // why one of those two could not be read, or empty
+    bool hasImage = false;                 // image_error.txt, when the run measured it
+    SummaryImage image;
+    std::string figuresError;  // why one of those could not be read, or empty
 };
 
 using SummaryError = ErrorText<256>;

@@ -107,10 +107,48 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
                JsonNumber(true, r.shownMax, 6).c_str(), JsonNumber(true, r.shownMaxAtMs, 0).c_str());
     }
     out += "],\n";
+    if (p.hasImage) {
+        const SummaryImage& e = p.image;
+        Append(out, "      \"image_error\": {\"frames\": %d, \"psnr_mean\": %s, \"psnr_p5\": %s, ", e.frames,
+               JsonNumber(true, e.psnrMean, 2).c_str(), JsonNumber(true, e.psnrP5, 2).c_str());
+        Append(out, "\"differing_p95\": %s, \"differing_p99\": %s, \"differing_max\": %s, ",
+               JsonNumber(true, e.differingP95, 4).c_str(), JsonNumber(true, e.differingP99, 4).c_str(),
+               JsonNumber(true, e.differingMax, 4).c_str());
+        Append(out, "\"worst_ms\": %s, \"fps\": %s, \"threshold\": %d},\n", JsonNumber(true, e.worstMs, 0).c_str(),
+               JsonNumber(true, e.fps, 3).c_str(), e.threshold);
+    } else {
+        out += "      \"image_error\": null,\n";
+    }
     if (!p.figuresError.empty()) Append(out, "      \"figures_error\": %s,\n", JsonString(p.figuresError).c_str());
 }
 
-// The two sections of the table for the limit and the popping figure, when any program has them.
+// "inf" for identical pictures, else two decimals.
+std::string Psnr(double v) {
+    if (std::isinf(v)) return "inf";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+void AppendImageTable(std::string& out, const std::vector<SummaryProgram>& programs) {
+    bool any = false;
+    for (const SummaryProgram& p : programs) any = any || p.hasImage;
+    if (!any) return;
+    Append(out,
+           "\nimage error against every tank at full detail (PSNR in dB; differing: share of pixels where a "
+           "channel differs by more than the threshold, %%):\n");
+    Append(out, "%-12s %7s %9s %9s %9s %9s %9s %8s %9s\n", "program", "frames", "PSNR mean", "PSNR p5", "diff 95th",
+           "diff 99th", "diff max", "worst s", "FPS");
+    for (const SummaryProgram& p : programs) {
+        if (!p.hasImage) continue;
+        const SummaryImage& e = p.image;
+        Append(out, "%-12s %7d %9s %9s %9.4f %9.4f %9.4f %8.1f %9.2f\n", p.name.c_str(), e.frames,
+               Psnr(e.psnrMean).c_str(), Psnr(e.psnrP5).c_str(), e.differingP95, e.differingP99, e.differingMax,
+               e.worstMs / 1000, e.fps);
+    }
+}
+
+// The sections of the table for the limit and the popping figure, when any program has them.
 void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& programs) {
     bool anyLimit = false, anyPopping = false;
     for (const SummaryProgram& p : programs) {
@@ -129,6 +167,7 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
                    lf.max, lf.roundMin, lf.roundMax);
         }
     }
+    AppendImageTable(out, programs);
     if (anyPopping) {
         Append(out,
                "\npopping (share of the window that level switching alone changes per frame by more than 8 of "
