@@ -295,6 +295,9 @@ TEST(DemoCheck, TheClockAndTheRunsCopy) {
         {"closes", "0000000 DATA 0 1\n0003000 WMSG 16 0 0\n0009000 DATA 0 2\n", 3000, true, "0009000 DATA 0 2\n", 3000},
         // A trailing REST: its successors would count from it.
         {"rest last", "0000000 INTR a.tga\n0002000 REST\n", 2000, false, "0002000 REST\n0001000 WMSG 16 0 0\r\n", 3000},
+        // The last stamp the player can time: the close cannot come a second later, so it comes with it.
+        {"last stamp", "0000000 DATA 0 1\n4294967295 DATA 0 2\n", 4294967295ull, false,
+         "4294967295 DATA 0 2\n4294967295 WMSG 16 0 0\r\n", 4294967295ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -245,6 +245,9 @@ std::string DemoForRun(const std::string& text) {
         const unsigned long long origin = IsWord(*last, "REST") ? last->due : last->origin;
         stamp = last->due - origin + 1000;
     }
+    // Past the largest stamp the player can time the close would be refused: it then comes
+    // with the last line (a line is never due before the one above it).
+    if (stamp > PLAYER_STAMP_MAX) stamp = PLAYER_STAMP_MAX;
     std::string out = text;
     if (!out.empty() && out.back() != '\n') out += "\r\n";
     char line[64];

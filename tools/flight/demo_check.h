@@ -25,7 +25,8 @@
 //  - DemoForRun returns the text unchanged when it closes the program. A line that stops the
 //    playback becomes "WMSG 16 0 0" with its own time stamp (what follows it never played
 //    and is left out); without either, a "WMSG 16 0 0" line one second after the last line
-//    is added. Either way the program ends once the flight is over.
+//    is added (at the last line's own time when a second later is past the largest stamp
+//    the player can time). Either way the program ends once the flight is over.
 #pragma once
 
 #include <string>
