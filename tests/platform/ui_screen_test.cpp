@@ -16,6 +16,13 @@ namespace {
 
 LResult Ignore(PlWindow, uint32_t, WParam, LParam) { return 0; }
 
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool Viewable(Display* dpy, ::Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
 // The error box shows its icon: a helper process looks at the screen while the box is up
 // (red pixels where the icon goes), then presses Enter.
 TEST(MessageBoxScreen, ErrorBoxShowsItsIcon) {
@@ -28,7 +35,8 @@ TEST(MessageBoxScreen, ErrorBoxShowsItsIcon) {
     if (child == 0) {
         Display* dpy = XOpenDisplay(nullptr);
         if (!dpy) _exit(3);
-        for (int tries = 0; tries < 200; ++tries) {
+        XSetErrorHandler(IgnoreXError);               // the box goes away while it is being pressed
+        for (int tries = 0; tries < 1200; ++tries) {  // 30 s: a loaded machine maps it late
             usleep(25000);
             ::Window root = 0, parent = 0, *kids = nullptr;
             unsigned n = 0;
@@ -55,15 +63,20 @@ TEST(MessageBoxScreen, ErrorBoxShowsItsIcon) {
                     red += (p >> 16) > 180 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60;
                 }
             if (image) XDestroyImage(image);
-            XEvent e{};
-            e.xkey.type = KeyPress;
-            e.xkey.display = dpy;
-            e.xkey.window = box;
-            e.xkey.root = DefaultRootWindow(dpy);
-            e.xkey.same_screen = True;
-            e.xkey.keycode = XKeysymToKeycode(dpy, XK_Return);
-            XSendEvent(dpy, box, True, KeyPressMask, &e);
-            XFlush(dpy);
+            // Enter until the box is gone: a key that comes before the box reads keys is lost,
+            // and the box would then wait for ever.
+            for (int presses = 0; presses < 100 && Viewable(dpy, box); ++presses) {
+                XEvent e{};
+                e.xkey.type = KeyPress;
+                e.xkey.display = dpy;
+                e.xkey.window = box;
+                e.xkey.root = DefaultRootWindow(dpy);
+                e.xkey.same_screen = True;
+                e.xkey.keycode = XKeysymToKeycode(dpy, XK_Return);
+                XSendEvent(dpy, box, True, KeyPressMask, &e);
+                XFlush(dpy);
+                usleep(200000);
+            }
             _exit(red > 300 ? 0 : 2);
         }
         _exit(4);
