@@ -206,7 +206,9 @@ TEST(Playback, DlodRecordsAFlightAndPlaysItBack) {
         recorded = ReadText(dir + "/demo.txt");
     }
     ASSERT_TRUE(std::regex_match(recorded, m, recording)) << recorded;
-    EXPECT_LT(std::stoul(m[1]), std::stoul(m[2]));
+    // In the order pressed; a slow frame (two processors, the sanitizer build) can take both
+    // keys at once, and its lines then share their time stamp.
+    EXPECT_LE(std::stoul(m[1]), std::stoul(m[2]));
     const unsigned long end = std::stoul(m[3]) + 1500;
     char close[64];
     std::snprintf(close, sizeof close, "%.7lu WMSG 16 0 0\r\n", end);
