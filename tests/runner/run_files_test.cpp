@@ -110,14 +110,14 @@ TEST(RunChild, ExitStatusSignalsStreamsAndEnvironment) {
     Scratch s;
     RunError error;
     RunChild child;
-    RunChildSpec spec{"/bin/sh",
-                      {"-c", "pwd; echo \"curve $LOD_CURVE\" >&2; exit 3"},
-                      s.dir,
-                      s.dir + "/out.txt",
-                      s.dir + "/err.txt",
-                      {{"LOD_CURVE", "1,2,3,4,5"}},
-                      true};
-    ASSERT_EQ(RunChildStart(spec, child, error), 0) << error.get();
+    RunCommand command{"/bin/sh",
+                       {"-c", "pwd; echo \"curve $LOD_CURVE\" >&2; exit 3"},
+                       s.dir,
+                       s.dir + "/out.txt",
+                       s.dir + "/err.txt",
+                       {{"LOD_CURVE", "1,2,3,4,5"}},
+                       true};
+    ASSERT_EQ(RunChildStart(command, child, error), 0) << error.get();
     RunChildWait(child, nullptr);
     EXPECT_EQ(child.code, 3);
     EXPECT_EQ(child.pid, -1);

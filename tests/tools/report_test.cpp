@@ -34,7 +34,7 @@ std::string ReadText(const fs::path& path) {
     return s.str();
 }
 
-struct RunSpec {
+struct RunFixture {
     double swpmFps = 10, fullFps = 2, swpmMtps = 20, noise = 0.01;
     std::string modelBytes = "model A";
     std::string extraSwpm;   // further members of swpm_demo's object
@@ -58,8 +58,8 @@ std::string CsvLines(const std::string& label, double fps, double mtps, double n
 
 // A run folder as a benchmark run leaves it: summary.json, results.csv, a folder per row with
 // its model files and demo.
-fs::path MakeRun(const fs::path& dir, const RunSpec& spec) {
-    const std::string folder = spec.label;
+fs::path MakeRun(const fs::path& dir, const RunFixture& fixture) {
+    const std::string folder = fixture.label;
     char json[2048];
     std::snprintf(json, sizeof json,
                   "{\n%s  \"programs\": [\n"
@@ -70,19 +70,19 @@ fs::path MakeRun(const fs::path& dir, const RunSpec& spec) {
                   " \"fps_mean\": %.3f, \"fps_median\": %.3f, \"fps_p5\": %.3f, \"mtps_mean\": 30, \"limit\": null,"
                   " \"popping\": [], \"profile\": null}\n"
                   "  ],\n  \"baseline\": \"full detail\",\n  \"speedup_over_baseline\": {\"%s\": %.3f}\n}\n",
-                  spec.provenance.empty() ? "" : ("  \"provenance\": " + spec.provenance + ",\n").c_str(),
-                  spec.label.c_str(), 20 * spec.swpmFps, spec.swpmFps, spec.swpmFps, spec.swpmFps * 0.8, spec.swpmMtps,
-                  spec.extraSwpm.c_str(), 20 * spec.fullFps, spec.fullFps, spec.fullFps, spec.fullFps * 0.8,
-                  spec.label.c_str(), spec.swpmFps / spec.fullFps);
+                  fixture.provenance.empty() ? "" : ("  \"provenance\": " + fixture.provenance + ",\n").c_str(),
+                  fixture.label.c_str(), 20 * fixture.swpmFps, fixture.swpmFps, fixture.swpmFps, fixture.swpmFps * 0.8,
+                  fixture.swpmMtps, fixture.extraSwpm.c_str(), 20 * fixture.fullFps, fixture.fullFps, fixture.fullFps,
+                  fixture.fullFps * 0.8, fixture.label.c_str(), fixture.swpmFps / fixture.fullFps);
     WriteText(dir / "summary.json", json);
     WriteText(dir / "results.csv", "program,second,triangles_per_second,fps\n" +
-                                       CsvLines(spec.label, spec.swpmFps, spec.swpmMtps, spec.noise) +
-                                       CsvLines("full detail", spec.fullFps, 30, spec.noise));
+                                       CsvLines(fixture.label, fixture.swpmFps, fixture.swpmMtps, fixture.noise) +
+                                       CsvLines("full detail", fixture.fullFps, 30, fixture.noise));
     const std::string demo =
         "0000000 INTR intro.tga\r\n0003000 REST\r\n0014000 WMSG 273 40007 0\r\n"
         "0026000 WMSG 273 40007 0\r\n0060000 WMSG 16 0 0\r\n";
     for (const std::string& row : {folder, std::string("full_detail")}) {
-        WriteText(dir / row / "t72_vb.txt", spec.modelBytes);
+        WriteText(dir / row / "t72_vb.txt", fixture.modelBytes);
         WriteText(dir / row / "demo.txt", demo);
         WriteText(dir / row / "status.txt", "ok\n");
     }
@@ -220,7 +220,7 @@ TEST(ReportSpread, FromTheNoiseBetweenConsecutiveLines) {
 }
 
 TEST_F(ReportTest, ReadsTodaysRunAndLeavesNewerMembersEmpty) {
-    const ReportRun run = Read(MakeRun(m_dir / "run", RunSpec()));
+    const ReportRun run = Read(MakeRun(m_dir / "run", RunFixture()));
     ASSERT_EQ(run.programs.size(), 2u);
     EXPECT_EQ(run.programs[0].folder, "swpm_demo");
     EXPECT_EQ(run.programs[1].folder, "full_detail");
@@ -242,7 +242,7 @@ TEST_F(ReportTest, ReadsTodaysRunAndLeavesNewerMembersEmpty) {
 }
 
 TEST_F(ReportTest, CompareGivesTheRatiosAndMarksWhatExceedsTheSpread) {
-    RunSpec a, b;
+    RunFixture a, b;
     b.swpmFps = 12;      // 20 % faster: far beyond a 1 % wobble
     b.swpmMtps = 20.02;  // 0.1 %: within it
     a.extraSwpm = ", \"image_error\": {\"psnr_mean\": 40, \"psnr_p5\": 30, \"only_in_a\": 1}";
@@ -287,7 +287,7 @@ TEST_F(ReportTest, CompareGivesTheRatiosAndMarksWhatExceedsTheSpread) {
 }
 
 TEST_F(ReportTest, RefusesRunsOfDifferentModelsAndSaysWhy) {
-    RunSpec same, other;
+    RunFixture same, other;
     other.modelBytes = "model B";
     const ReportRun ra = Read(MakeRun(m_dir / "a", same));
     std::string why;
@@ -295,7 +295,7 @@ TEST_F(ReportTest, RefusesRunsOfDifferentModelsAndSaysWhy) {
     EXPECT_NE(why.find("t72_vb.txt differs"), std::string::npos) << why;
 
     // The provenance's hashes decide when both runs have them, whatever the folders hold.
-    RunSpec pa = same, pb = other;
+    RunFixture pa = same, pb = other;
     pa.provenance = "{\"model\": {\"folder\": \"m\", \"hash\": \"1234\"}, \"demo\": {\"hash\": \"ab\"}}";
     pb.provenance = "{\"model\": {\"folder\": \"m\", \"hash\": \"1234\"}, \"demo\": {\"hash\": \"ab\"}}";
     EXPECT_EQ(ReportSameSubject(Read(MakeRun(m_dir / "pa", pa)), Read(MakeRun(m_dir / "pb", pb)), &why), 0) << why;
@@ -314,7 +314,7 @@ TEST_F(ReportTest, RefusesRunsOfDifferentModelsAndSaysWhy) {
     fs::copy(bare, bare2, fs::copy_options::recursive);
     EXPECT_EQ(ReportSameSubject(Read(bare), Read(bare2), &why), 1);
     EXPECT_NE(why.find("cannot tell"), std::string::npos) << why;
-    RunSpec renamed = same;
+    RunFixture renamed = same;
     renamed.label = "dlod_demo";
     const ReportRun rd = Read(MakeRun(m_dir / "d", renamed));
     ReportRun onlyDlod = rd;
@@ -326,7 +326,7 @@ TEST_F(ReportTest, RefusesRunsOfDifferentModelsAndSaysWhy) {
 }
 
 TEST_F(ReportTest, ToolComparesOrRefusesWithItsExitStatus) {
-    RunSpec a, b, other;
+    RunFixture a, b, other;
     b.swpmFps = 12;
     other.modelBytes = "another model";
     MakeRun(m_dir / "a", a);
@@ -359,7 +359,7 @@ TEST_F(ReportTest, ToolComparesOrRefusesWithItsExitStatus) {
 }
 
 TEST_F(ReportTest, PageShowsWhatTheRunHoldsAndNotMeasuredForTheRest) {
-    RunSpec plain, full;
+    RunFixture plain, full;
     full.label = "<b>swpm</b>";
     full.provenance = "{\"renderer\": \"llvmpipe & co\", \"model\": {\"hash\": \"1234\"}}";
     full.extraSwpm = ", \"image_error\": {\"psnr_mean\": 41.5}";
@@ -399,7 +399,7 @@ TEST_F(ReportTest, PageShowsWhatTheRunHoldsAndNotMeasuredForTheRest) {
 }
 
 TEST_F(ReportTest, PlotLeavesTheFirstLineOutAndShadesTheStretch) {
-    const ReportRun run = Read(MakeRun(m_dir / "run", RunSpec()));
+    const ReportRun run = Read(MakeRun(m_dir / "run", RunFixture()));
     const std::string script = ReportPlotScript(run, false, "/x/it's.svg");
     EXPECT_NE(script.find("set output '/x/it''s.svg'"), std::string::npos);
     EXPECT_NE(script.find("rect from 14.000, graph 0 to 26.000, graph 1"), std::string::npos);

@@ -173,7 +173,7 @@ int CheckDemo(Run& r) {
     std::string out;
     int code = 1;
     RunError error;
-    RunChildSpec check{r.lodflight, {"--check", r.in.demo}, "", "", "", {}, false};
+    RunCommand check{r.lodflight, {"--check", r.in.demo}, "", "", "", {}, false};
     if (RunCapture(check, true, &g_stop, out, &code, error) != 0) return Refuse(error.get());
     std::vector<std::string> warnings;
     if (code != 0) {
@@ -215,7 +215,7 @@ int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned l
         if (RunCopyFile(from + "/" + f, out + "/" + f, error) != 0) return 1;
     std::string said;
     int code = 1;
-    RunChildSpec forRun{r.lodflight, {"--for-run", r.in.demo, out + "/demo.txt"}, "", "", "", {}, false};
+    RunCommand forRun{r.lodflight, {"--for-run", r.in.demo, out + "/demo.txt"}, "", "", "", {}, false};
     if (RunCapture(forRun, true, &g_stop, said, &code, error) != 0) return 1;
     Demo copy;
     std::vector<std::string> ignored;
@@ -247,15 +247,15 @@ void PlayRows(Run& r, Display* dpy) {
         } else {
             std::printf("%s: playing %llu s in %s\n", row.label, (endMs + 999) / 1000, out.c_str());
             std::fflush(stdout);
-            RunPlaySpec spec;
-            spec.label = row.label;
-            spec.program = r.o.build + "/programs/" + row.program;
-            spec.folder = out;
-            spec.endMs = endMs;
-            spec.marginS = RunMarginSeconds(endMs);
-            if (r.o.hasCurve) spec.env.emplace_back("LOD_CURVE", r.o.curveText);
-            spec.stop = &g_stop;
-            RunPlay(dpy, spec, status);
+            RunPlayInput command;
+            command.label = row.label;
+            command.program = r.o.build + "/programs/" + row.program;
+            command.folder = out;
+            command.endMs = endMs;
+            command.marginS = RunMarginSeconds(endMs);
+            if (r.o.hasCurve) command.env.emplace_back("LOD_CURVE", r.o.curveText);
+            command.stop = &g_stop;
+            RunPlay(dpy, command, status);
         }
         if (status != "ok") {
             r.failed.push_back(std::string(row.label) + " " + status);
@@ -310,9 +310,9 @@ void Summarize(Run& r, const RunRecord& record) {
     if (RunWriteProvenance(r.folder + "/provenance.txt", record, error) != 0) r.failed.push_back(error.get());
     std::vector<std::string> args = {"--out", r.folder, "--provenance", r.folder + "/provenance.txt"};
     args.insert(args.end(), r.played.begin(), r.played.end());
-    RunChildSpec spec{r.lodsummary, args, "", r.folder + "/summary.txt", r.folder + "/summary.log", {}, false};
+    RunCommand command{r.lodsummary, args, "", r.folder + "/summary.txt", r.folder + "/summary.log", {}, false};
     RunChild child;
-    if (RunChildStart(spec, child, error) != 0) {
+    if (RunChildStart(command, child, error) != 0) {
         r.failed.push_back(std::string("the summary: ") + error.get());
         return;
     }
@@ -326,7 +326,7 @@ void Summarize(Run& r, const RunRecord& record) {
 }
 
 void DrawPlot(Run& r, const RunRecord& record) {
-    RunPlotSpec plot;
+    RunPlotInput plot;
     plot.script = r.o.source + "/scripts/runner/plot.gp";
     plot.csv = r.folder + "/results.csv";
     plot.out = r.folder + "/results.png";
@@ -349,13 +349,13 @@ void DrawPlot(Run& r, const RunRecord& record) {
         }
     }
     if (!r.o.figures) return;
-    RunPoppingPlotSpec popping;
+    RunPoppingPlotInput popping;
     popping.script = r.o.source + "/scripts/runner/popping.gp";
     popping.out = r.folder + "/popping.png";
     popping.log = r.folder + "/popping_plot.log";
     popping.title = "Popping per sampled frame, run " + r.name + ": model " + model + ", flight " + BaseName(r.in.demo);
     popping.timeline = plot.timeline;
-    RunFpsErrorPlotSpec fpsError;
+    RunFpsErrorPlotInput fpsError;
     fpsError.script = r.o.source + "/scripts/runner/fps_error.gp";
     fpsError.data = r.folder + "/fps_error.dat";
     fpsError.out = r.folder + "/fps_error.png";
@@ -387,10 +387,10 @@ void WriteReport(Run& r) {
         if (g_stop == 0) r.failed.push_back("the report page: no summary.json to make it from");
         return;
     }
-    RunChildSpec spec{lodreport, {r.folder}, "", r.folder + "/report.log", r.folder + "/report.log", {}, false};
+    RunCommand command{lodreport, {r.folder}, "", r.folder + "/report.log", r.folder + "/report.log", {}, false};
     RunChild child;
     RunError error;
-    if (RunChildStart(spec, child, error) != 0) {
+    if (RunChildStart(command, child, error) != 0) {
         r.failed.push_back(std::string("the report page: ") + error.get());
         return;
     }
@@ -472,7 +472,7 @@ int Prepare(Run& r) {
         name = name.substr(
             0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         o.models = o.build + "/models-" + name;
-        RunMeshSpec mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop};
+        RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop};
         RunError error;
         if (RunPrepareMesh(mesh, error) != 0) {
             if (g_stop) return 128 + g_stop;

@@ -13,7 +13,7 @@
 namespace {
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void ExecChild(const RunChildSpec& spec, char* const* argv, int outFd, int errFd, pid_t parent) {
+[[noreturn]] void ExecChild(const RunCommand& command, char* const* argv, int outFd, int errFd, pid_t parent) {
     struct sigaction plain;
     std::memset(&plain, 0, sizeof plain);
     plain.sa_handler = SIG_DFL;
@@ -23,12 +23,12 @@ namespace {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (spec.ownGroup) setpgid(0, 0);
+    if (command.ownGroup) setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(126);
     if (outFd >= 0) dup2(outFd, 1);
     if (errFd >= 0) dup2(errFd, 2);
-    if (!spec.folder.empty() && chdir(spec.folder.c_str()) != 0) _exit(126);
+    if (!command.folder.empty() && chdir(command.folder.c_str()) != 0) _exit(126);
     execv(argv[0], argv);
     _exit(127);
 }
@@ -44,30 +44,30 @@ int EndCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTER
 
 }  // namespace
 
-int RunChildStart(const RunChildSpec& spec, RunChild& child, RunError& error) {
-    const int outFd = OpenOutput(spec.stdoutPath, error);
-    if (!spec.stdoutPath.empty() && outFd < 0) return 1;
-    const int errFd = spec.stderrPath == spec.stdoutPath ? outFd : OpenOutput(spec.stderrPath, error);
-    if (!spec.stderrPath.empty() && errFd < 0) {
+int RunChildStart(const RunCommand& command, RunChild& child, RunError& error) {
+    const int outFd = OpenOutput(command.stdoutPath, error);
+    if (!command.stdoutPath.empty() && outFd < 0) return 1;
+    const int errFd = command.stderrPath == command.stdoutPath ? outFd : OpenOutput(command.stderrPath, error);
+    if (!command.stderrPath.empty() && errFd < 0) {
         if (outFd >= 0) close(outFd);
         return 1;
     }
     std::vector<std::string> env = {};
-    for (const auto& kv : spec.env) env.push_back(kv.first + "=" + kv.second);
+    for (const auto& kv : command.env) env.push_back(kv.first + "=" + kv.second);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(spec.program.c_str()));
-    for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(command.program.c_str()));
+    for (const std::string& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t parent = getpid();
     // The environment is set before the fork (setenv is not safe after it) and put back after.
     std::vector<std::pair<std::string, std::string>> saved;
-    for (const auto& kv : spec.env) {
+    for (const auto& kv : command.env) {
         const char* old = std::getenv(kv.first.c_str());
         saved.emplace_back(kv.first, old ? std::string("=") + old : std::string());
         setenv(kv.first.c_str(), kv.second.c_str(), 1);
     }
     const pid_t pid = fork();
-    if (pid == 0) ExecChild(spec, argv.data(), outFd, errFd, parent);
+    if (pid == 0) ExecChild(command, argv.data(), outFd, errFd, parent);
     const int forkErrno = errno;
     for (const auto& kv : saved) {
         if (kv.second.empty()) {
@@ -79,11 +79,11 @@ int RunChildStart(const RunChildSpec& spec, RunChild& child, RunError& error) {
     if (outFd >= 0) close(outFd);
     if (errFd >= 0 && errFd != outFd) close(errFd);
     if (pid < 0) {
-        error.set("cannot start %s: %s", spec.program.c_str(), std::strerror(forkErrno));
+        error.set("cannot start %s: %s", command.program.c_str(), std::strerror(forkErrno));
         return 1;
     }
     // The child makes its group itself; doing it here too closes the window before it has.
-    if (spec.ownGroup) setpgid(pid, pid);
+    if (command.ownGroup) setpgid(pid, pid);
     child.pid = pid;
     child.code = 0;
     return 0;
@@ -122,7 +122,7 @@ void RunChildWait(RunChild& child, const volatile sig_atomic_t* stop) {
     }
 }
 
-int RunCapture(const RunChildSpec& spec, bool joinStderr, const volatile sig_atomic_t* stop, std::string& out,
+int RunCapture(const RunCommand& command, bool joinStderr, const volatile sig_atomic_t* stop, std::string& out,
                int* code, RunError& error) {
     out.clear();
     int fds[2];
@@ -130,7 +130,7 @@ int RunCapture(const RunChildSpec& spec, bool joinStderr, const volatile sig_ato
         error.set("cannot make a pipe: %s", std::strerror(errno));
         return 1;
     }
-    RunChildSpec piped = spec;
+    RunCommand piped = command;
     piped.stdoutPath = "/dev/fd/" + std::to_string(fds[1]);
     // /dev/fd/N is opened in the runner, before the fork: it duplicates the pipe's end.
     if (joinStderr) piped.stderrPath = piped.stdoutPath;

@@ -2,9 +2,9 @@
 // tools whose output it reads.
 //
 // Contract:
-//  - RunChildStart forks and executes `spec.program` with `spec.args` in `spec.folder` (empty:
+//  - RunChildStart forks and executes `command.program` with `command.args` in `command.folder` (empty:
 //    the runner's own), standard output and standard error to the named files (empty: the
-//    runner's own; the files are created or truncated), with `spec.env` added to the
+//    runner's own; the files are created or truncated), with `command.env` added to the
 //    environment. The child gets the default handling of SIGINT and SIGTERM back, is sent
 //    SIGTERM when the runner dies, and with `ownGroup` runs in a process group of its own,
 //    so a Ctrl-C on the terminal reaches only the runner, which then stops it in order.
@@ -31,7 +31,7 @@
 
 using RunError = ErrorText<512>;
 
-struct RunChildSpec {
+struct RunCommand {
     std::string program;
     std::vector<std::string> args;
     std::string folder;
@@ -46,12 +46,12 @@ struct RunChild {
     int code = 0;
 };
 
-int RunChildStart(const RunChildSpec& spec, RunChild& child, RunError& error);
+int RunChildStart(const RunCommand& command, RunChild& child, RunError& error);
 bool RunChildPoll(RunChild& child);
 void RunChildStop(RunChild& child, int graceMs);
 // Waits for the child's end; when `*stop` turns non-zero, stops it as RunChildStop does.
 void RunChildWait(RunChild& child, const volatile sig_atomic_t* stop);
-int RunCapture(const RunChildSpec& spec, bool joinStderr, const volatile sig_atomic_t* stop, std::string& out,
+int RunCapture(const RunCommand& command, bool joinStderr, const volatile sig_atomic_t* stop, std::string& out,
                int* code, RunError& error);
 std::string RunExitText(int code);
 

@@ -139,10 +139,10 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
         while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
             const RunFigureJob& job = jobs[next];
             Running r{next++, RunChild(), Clock::now()};
-            RunChildSpec spec{job.tool, job.args, job.folder, job.folder + "/" + job.out, job.folder + "/" + job.log,
-                              {},       true};
+            RunCommand command{job.tool, job.args, job.folder, job.folder + "/" + job.out, job.folder + "/" + job.log,
+                               {},       true};
             RunError error;
-            if (RunChildStart(spec, r.child, error) != 0) {
+            if (RunChildStart(command, r.child, error) != 0) {
                 failures.push_back(job.what + ": " + error.get());
                 ++done;
                 continue;

@@ -154,11 +154,13 @@ std::string RunAbsolute(const std::string& path) {
     return std::string(cwd) + "/" + p;
 }
 
-std::string RunUtcStamp() {
+std::string RunUtcNow(const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm tm;
     gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    char text[64];
+    std::strftime(text, sizeof text, format, &tm);
     return text;
 }
+
+std::string RunUtcStamp() { return RunUtcNow("%Y%m%dT%H%M%SZ"); }

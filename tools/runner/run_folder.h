@@ -28,3 +28,5 @@ bool RunIsReadable(const std::string& path);
 // The absolute form of a path (relative to the working folder), without checking it exists.
 std::string RunAbsolute(const std::string& path);
 std::string RunUtcStamp();  // 20260101T120000Z
+// The time now in UTC, through strftime with `format`.
+std::string RunUtcNow(const char* format);

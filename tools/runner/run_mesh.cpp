@@ -25,19 +25,19 @@ std::string LastLine(const std::string& path) {
 }
 
 // Runs one step of the preparation with its output in `log`; the error text on failure.
-int Step(const RunMeshSpec& spec, const std::string& tool, const std::vector<std::string>& args, const std::string& log,
-         const std::string& what, RunError& error) {
-    RunChildSpec child{tool, args, "", log, log, {}, true};
+int Step(const RunMeshInput& command, const std::string& tool, const std::vector<std::string>& args,
+         const std::string& log, const std::string& what, RunError& error) {
+    RunCommand child{tool, args, "", log, log, {}, true};
     RunChild c;
     if (RunChildStart(child, c, error) != 0) return 1;
-    RunChildWaitProgress(c, spec.stop, what);
-    if (spec.stop && *spec.stop) {
+    RunChildWaitProgress(c, command.stop, what);
+    if (command.stop && *command.stop) {
         error.set("interrupted while %s", what.c_str());
         return 1;
     }
     if (c.code != 0) {
         const std::string last = LastLine(log);
-        error.set("%s: %s %s%s%s", spec.mesh.c_str(), tool.c_str(), RunExitText(c.code).c_str(),
+        error.set("%s: %s %s%s%s", command.mesh.c_str(), tool.c_str(), RunExitText(c.code).c_str(),
                   last.empty() ? "" : ": ", last.c_str());
         return 1;
     }
@@ -50,31 +50,32 @@ int RunRemoveTree(const std::string& path) {
     return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 || errno == ENOENT ? 0 : 1;
 }
 
-int RunPrepareMesh(const RunMeshSpec& spec, RunError& error) {
-    const std::string fresh = spec.models + ".part-" + std::to_string(getpid());
-    const std::string old = spec.models + ".old-" + std::to_string(getpid());
+int RunPrepareMesh(const RunMeshInput& command, RunError& error) {
+    const std::string fresh = command.models + ".part-" + std::to_string(getpid());
+    const std::string old = command.models + ".old-" + std::to_string(getpid());
     RunRemoveTree(fresh);
     if (mkdir(fresh.c_str(), 0755) != 0 || mkdir((fresh + "/full").c_str(), 0755) != 0) {
         error.set("cannot make the folder %s: %s", fresh.c_str(), std::strerror(errno));
         RunRemoveTree(fresh);
         return 1;
     }
-    const std::string log = spec.models + ".prep-" + std::to_string(getpid()) + ".log";
-    std::printf("Preparing %s in %s\n", spec.mesh.c_str(), spec.models.c_str());
+    const std::string log = command.models + ".prep-" + std::to_string(getpid()) + ".log";
+    std::printf("Preparing %s in %s\n", command.mesh.c_str(), command.models.c_str());
     std::fflush(stdout);
-    int failed = Step(spec, spec.lodprep, {"--out", fresh, "--full-out", fresh + "/full", spec.mesh}, log,
-                      "preparing " + spec.mesh, error);
-    if (!failed) failed = Step(spec, spec.lodflight, {"--out", fresh}, log, "writing the flight", error);
+    int failed = Step(command, command.lodprep, {"--out", fresh, "--full-out", fresh + "/full", command.mesh}, log,
+                      "preparing " + command.mesh, error);
+    if (!failed) failed = Step(command, command.lodflight, {"--out", fresh}, log, "writing the flight", error);
     std::remove(log.c_str());
     if (failed) {
         RunRemoveTree(fresh);
         return 1;
     }
     struct stat st;
-    const bool hadOld = lstat(spec.models.c_str(), &st) == 0;
-    if ((hadOld && rename(spec.models.c_str(), old.c_str()) != 0) || rename(fresh.c_str(), spec.models.c_str()) != 0) {
-        error.set("cannot put the prepared model in place as %s: %s", spec.models.c_str(), std::strerror(errno));
-        if (hadOld) rename(old.c_str(), spec.models.c_str());
+    const bool hadOld = lstat(command.models.c_str(), &st) == 0;
+    if ((hadOld && rename(command.models.c_str(), old.c_str()) != 0) ||
+        rename(fresh.c_str(), command.models.c_str()) != 0) {
+        error.set("cannot put the prepared model in place as %s: %s", command.models.c_str(), std::strerror(errno));
+        if (hadOld) rename(old.c_str(), command.models.c_str());
         RunRemoveTree(fresh);
         return 1;
     }

@@ -17,7 +17,7 @@
 
 #include "tools/runner/run_child.h"
 
-struct RunMeshSpec {
+struct RunMeshInput {
     std::string mesh;
     std::string models;
     std::string lodprep;
@@ -25,5 +25,5 @@ struct RunMeshSpec {
     const volatile sig_atomic_t* stop = nullptr;
 };
 
-int RunPrepareMesh(const RunMeshSpec& spec, RunError& error);
+int RunPrepareMesh(const RunMeshInput& command, RunError& error);
 int RunRemoveTree(const std::string& path);

@@ -52,7 +52,7 @@ bool PressPlay(Display* dpy, Window w) {
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XSync(dpy, False);
     usleep(200000);
-    RunChildSpec key{"/usr/bin/xdotool", {"key", "p"}, "", "/dev/null", "/dev/null", {}, false};
+    RunCommand key{"/usr/bin/xdotool", {"key", "p"}, "", "/dev/null", "/dev/null", {}, false};
     std::string out;
     int code = 1;
     RunError error;
@@ -70,10 +70,10 @@ void Progress(const std::string& label, int played, int total, int* lastLine) {
     std::fflush(stdout);
 }
 
-int WaitForWindow(Display* dpy, RunChild& child, const RunPlaySpec& spec, Window* win) {
+int WaitForWindow(Display* dpy, RunChild& child, const RunPlayInput& command, Window* win) {
     const Clock::time_point start = Clock::now();
     while (SecondsSince(start) < 30) {
-        if (spec.stop && *spec.stop) return 1;
+        if (command.stop && *command.stop) return 1;
         if (RunChildPoll(child)) return 1;
         *win = RunFindWindowOf(dpy, DefaultRootWindow(dpy), child.pid, "", true);
         if (*win) return 0;
@@ -83,22 +83,22 @@ int WaitForWindow(Display* dpy, RunChild& child, const RunPlaySpec& spec, Window
 }
 
 // Watches the playback until the program ends or must be stopped; "" while all is well.
-std::string WatchPlayback(RunChild& child, const RunPlaySpec& spec) {
-    const int total = static_cast<int>((spec.endMs + 999) / 1000);
-    const std::string results = spec.folder + "/results.txt";
+std::string WatchPlayback(RunChild& child, const RunPlayInput& command) {
+    const int total = static_cast<int>((command.endMs + 999) / 1000);
+    const std::string results = command.folder + "/results.txt";
     const Clock::time_point start = Clock::now();
     int lastLine = -1;
     std::string status;
     while (!RunChildPoll(child)) {
         const int played = static_cast<int>(SecondsSince(start));
-        Progress(spec.label, played, total, &lastLine);
-        if (spec.stop && *spec.stop) {
+        Progress(command.label, played, total, &lastLine);
+        if (command.stop && *command.stop) {
             status = "interrupted";
         } else if (FileSize(results) < 0 && played >= 45) {
             status =
                 "playback did not start: no results.txt " + std::to_string(played) + " s after the Play key (stopped)";
-        } else if (played > total + spec.marginS) {
-            status = "did not end: stopped " + std::to_string(spec.marginS) + " s after its demo should have (" +
+        } else if (played > total + command.marginS) {
+            status = "did not end: stopped " + std::to_string(command.marginS) + " s after its demo should have (" +
                      std::to_string(total) + " s)";
         }
         if (!status.empty()) break;
@@ -145,9 +145,10 @@ int RunMarginSeconds(unsigned long long endMs) {
     return half > 30 ? half : 30;
 }
 
-int RunPlay(Display* dpy, const RunPlaySpec& spec, std::string& status) {
-    RunChildSpec program{spec.program, {},  spec.folder, spec.folder + "/report.txt", spec.folder + "/stderr.txt",
-                         spec.env,     true};
+int RunPlay(Display* dpy, const RunPlayInput& command, std::string& status) {
+    RunCommand program{
+        command.program, {},  command.folder, command.folder + "/report.txt", command.folder + "/stderr.txt",
+        command.env,     true};
     RunChild child;
     RunError error;
     status.clear();
@@ -155,32 +156,32 @@ int RunPlay(Display* dpy, const RunPlaySpec& spec, std::string& status) {
         status = std::string("could not start: ") + error.get();
     } else {
         Window win = 0;
-        if (WaitForWindow(dpy, child, spec, &win) != 0) {
-            if (spec.stop && *spec.stop) {
+        if (WaitForWindow(dpy, child, command, &win) != 0) {
+            if (command.stop && *command.stop) {
                 status = "interrupted";
             } else if (child.pid > 0) {
                 status = "showed no window within 30 s (stopped)";
             } else {
-                const std::string said = SaidText(spec.folder, true);
+                const std::string said = SaidText(command.folder, true);
                 const std::string ended = child.code == 0 ? "ended" : RunExitText(child.code);
                 status = ended + " before showing its window" + (said.empty() ? "" : ": " + said);
             }
         } else if (!PressPlay(dpy, win)) {
             status = "the Play key could not be typed (xdotool failed; stopped)";
         } else {
-            status = WatchPlayback(child, spec);
+            status = WatchPlayback(child, command);
         }
         RunChildStop(child, 3000);
         if (status.empty()) {
             status = RunExitText(child.code);
-            const std::string said = SaidText(spec.folder, false);
+            const std::string said = SaidText(command.folder, false);
             if (!said.empty()) {
                 status = status == "ok" ? said : status + ": " + said;
-            } else if (status == "ok" && FileSize(spec.folder + "/results.txt") <= 0) {
+            } else if (status == "ok" && FileSize(command.folder + "/results.txt") <= 0) {
                 status = "ended without writing results (did the playback start?)";
             }
         }
     }
-    std::ofstream(spec.folder + "/status.txt") << status << "\n";
+    std::ofstream(command.folder + "/status.txt") << status << "\n";
     return status == "ok" ? 0 : 1;
 }

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-struct RunPlaySpec {
+struct RunPlayInput {
     std::string label;
     std::string program;
     std::string folder;
@@ -34,7 +34,7 @@ struct RunPlaySpec {
     const volatile sig_atomic_t* stop = nullptr;
 };
 
-int RunPlay(Display* dpy, const RunPlaySpec& spec, std::string& status);
+int RunPlay(Display* dpy, const RunPlayInput& command, std::string& status);
 // Waits up to `timeoutMs` for the top-level window of process `pid`, focuses it and types
 // P, as RunPlay does; 1 when there is no such window or the key could not be typed.
 int RunPressPlay(Display* dpy, long pid, int timeoutMs);

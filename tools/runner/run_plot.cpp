@@ -48,7 +48,7 @@ std::string ShadedStretches(const RunTimeline& timeline) {
 }
 
 int Gnuplot(const std::string& vars, const std::string& script, const std::string& log, RunError& error) {
-    RunChildSpec gnuplot{"/usr/bin/gnuplot", {"-e", vars, script}, "", "/dev/null", log, {}, false};
+    RunCommand gnuplot{"/usr/bin/gnuplot", {"-e", vars, script}, "", "/dev/null", log, {}, false};
     RunChild child;
     if (RunChildStart(gnuplot, child, error) != 0) return 1;
     RunChildWait(child, nullptr);
@@ -127,31 +127,31 @@ std::map<std::string, double> RunFirstSeconds(const std::string& csv) {
     return first;
 }
 
-int RunPlot(const RunPlotSpec& spec, RunError& error) {
-    std::ifstream in(spec.csv, std::ios::binary);
+int RunPlot(const RunPlotInput& input, RunError& error) {
+    std::ifstream in(input.csv, std::ios::binary);
     std::stringstream csv;
     csv << in.rdbuf();
     const std::map<std::string, double> first = RunFirstSeconds(csv.str());
-    std::string vars = "csv=" + Quoted(spec.csv) + "; out=" + Quoted(spec.out) + "; heading=" + Quoted(spec.title);
+    std::string vars = "csv=" + Quoted(input.csv) + "; out=" + Quoted(input.out) + "; heading=" + Quoted(input.title);
     int n = 0;
-    for (const std::string& label : spec.labels) {
+    for (const std::string& label : input.labels) {
         const auto f = first.find(label);
         if (f == first.end()) continue;  // a row without results lines draws nothing
         ++n;
         vars += "; p" + std::to_string(n) + "=" + Quoted(label) + "; f" + std::to_string(n) + "=" + Number(f->second);
     }
-    vars += "; n=" + std::to_string(n) + ShadedStretches(spec.timeline);
+    vars += "; n=" + std::to_string(n) + ShadedStretches(input.timeline);
     if (n == 0) {
         error.set("no results lines, so no plot");
         return 1;
     }
-    return Gnuplot(vars, spec.script, spec.log, error);
+    return Gnuplot(vars, input.script, input.log, error);
 }
 
-int RunPoppingPlot(const RunPoppingPlotSpec& spec, RunError& error) {
-    std::string vars = "out=" + Quoted(spec.out) + "; heading=" + Quoted(spec.title);
+int RunPoppingPlot(const RunPoppingPlotInput& input, RunError& error) {
+    std::string vars = "out=" + Quoted(input.out) + "; heading=" + Quoted(input.title);
     int n = 0;
-    for (const auto& row : spec.rows) {
+    for (const auto& row : input.rows) {
         if (!HasFrameLines(row.second)) continue;
         ++n;
         vars +=
@@ -161,15 +161,15 @@ int RunPoppingPlot(const RunPoppingPlotSpec& spec, RunError& error) {
         error.set("no sampled frames in any popping.txt, so no popping plot");
         return 1;
     }
-    vars += "; n=" + std::to_string(n) + ShadedStretches(spec.timeline);
-    return Gnuplot(vars, spec.script, spec.log, error);
+    vars += "; n=" + std::to_string(n) + ShadedStretches(input.timeline);
+    return Gnuplot(vars, input.script, input.log, error);
 }
 
-int RunFpsErrorPlot(const RunFpsErrorPlotSpec& spec, RunError& error) {
+int RunFpsErrorPlot(const RunFpsErrorPlotInput& input, RunError& error) {
     std::string data,
-        vars = "data=" + Quoted(spec.data) + "; out=" + Quoted(spec.out) + "; heading=" + Quoted(spec.title);
+        vars = "data=" + Quoted(input.data) + "; out=" + Quoted(input.out) + "; heading=" + Quoted(input.title);
     int n = 0;
-    for (const auto& row : spec.rows) {
+    for (const auto& row : input.rows) {
         std::ifstream in(row.second, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -191,12 +191,12 @@ int RunFpsErrorPlot(const RunFpsErrorPlotSpec& spec, RunError& error) {
         error.set("no sampled frames in any image_error.txt, so no plot of frame rate against image error");
         return 1;
     }
-    std::ofstream out(spec.data, std::ios::binary | std::ios::trunc);
+    std::ofstream out(input.data, std::ios::binary | std::ios::trunc);
     out << data;
     out.close();
     if (!out) {
-        error.set("cannot write %s", spec.data.c_str());
+        error.set("cannot write %s", input.data.c_str());
         return 1;
     }
-    return Gnuplot(vars + "; n=" + std::to_string(n), spec.script, spec.log, error);
+    return Gnuplot(vars + "; n=" + std::to_string(n), input.script, input.log, error);
 }

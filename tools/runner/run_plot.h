@@ -33,7 +33,7 @@ struct RunTimeline {
 void RunDemoTimeline(const std::string& demo, RunTimeline& timeline);
 std::map<std::string, double> RunFirstSeconds(const std::string& csv);
 
-struct RunPlotSpec {
+struct RunPlotInput {
     std::string script;  // scripts/runner/plot.gp
     std::string csv;
     std::string out;
@@ -43,12 +43,12 @@ struct RunPlotSpec {
     RunTimeline timeline;
 };
 
-int RunPlot(const RunPlotSpec& spec, RunError& error);
+int RunPlot(const RunPlotInput& input, RunError& error);
 
 // The popping figure over time: scripts/runner/popping.gp on the rows' popping.txt files
 // (label, file), with the shaded stretches of `timeline`. Fails, with the reason, when no
 // file holds a "frame " line or gnuplot cannot draw.
-struct RunPoppingPlotSpec {
+struct RunPoppingPlotInput {
     std::string script;
     std::string out;
     std::string log;
@@ -57,13 +57,13 @@ struct RunPoppingPlotSpec {
     RunTimeline timeline;
 };
 
-int RunPoppingPlot(const RunPoppingPlotSpec& spec, RunError& error);
+int RunPoppingPlot(const RunPoppingPlotInput& input, RunError& error);
 
 // Frame rate against image error: scripts/runner/fps_error.gp on the rows' image_error.txt
 // (label, file), read with the summary's parser and written as `data` for the script.
 // Fails, with the reason, when a file cannot be read, none holds a frame, or gnuplot
 // cannot draw.
-struct RunFpsErrorPlotSpec {
+struct RunFpsErrorPlotInput {
     std::string script;
     std::string data;
     std::string out;
@@ -72,4 +72,4 @@ struct RunFpsErrorPlotSpec {
     std::vector<std::pair<std::string, std::string>> rows;
 };
 
-int RunFpsErrorPlot(const RunFpsErrorPlotSpec& spec, RunError& error);
+int RunFpsErrorPlot(const RunFpsErrorPlotInput& input, RunError& error);

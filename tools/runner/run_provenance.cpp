@@ -19,11 +19,11 @@ std::string Trim(std::string s) {
 }
 
 std::string Capture(const std::string& program, const std::vector<std::string>& args, int* code) {
-    RunChildSpec spec{program, args, "", "", "/dev/null", {}, false};
+    RunCommand command{program, args, "", "", "/dev/null", {}, false};
     std::string out;
     RunError error;
     *code = 1;
-    if (RunCapture(spec, false, nullptr, out, code, error) != 0) *code = 1;
+    if (RunCapture(command, false, nullptr, out, code, error) != 0) *code = 1;
     return out;
 }
 
@@ -36,15 +36,6 @@ std::string Commit(const std::string& source) {
     const std::string changes =
         Trim(Capture(git, {"-C", source, "status", "--porcelain", "--untracked-files=no"}, &code));
     return code == 0 && !changes.empty() ? head + " + uncommitted changes" : head;
-}
-
-std::string UtcDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm;
-    gmtime_r(&now, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
 }
 
 void GlStrings(const std::string& probe, RunRecord& record) {
@@ -99,7 +90,7 @@ std::string RunCpuBrand() {
 
 int RunProvenance(const RunOptions& options, const RunInputs& inputs, RunRecord& record, RunError& error) {
     record.clear();
-    record.emplace_back("date", UtcDate());
+    record.emplace_back("date", RunUtcNow("%Y-%m-%dT%H:%M:%SZ"));
     record.emplace_back("options", options.given.empty() ? "(none)" : options.given);
     record.emplace_back("commit", Commit(options.source));
     record.emplace_back("processor", RunCpuBrand());
