@@ -19,7 +19,10 @@ configure("present;presnet" code out)
 if(code EQUAL 0)
   message(FATAL_ERROR "a mistyped folder was passed over:\n${out}")
 endif()
-if(NOT out MATCHES "/presnet has no")
+# CMake wraps a long message at word breaks (where depends on the path's length): match the
+# text with its runs of white space made one space.
+string(REGEX REPLACE "[ \t\r\n]+" " " flat "${out}")
+if(NOT flat MATCHES "/presnet has no CMakeLists.txt")
   message(FATAL_ERROR "the failure does not name the folder:\n${out}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
