@@ -30,7 +30,7 @@
 // the frame time the levels settled over. A failed point prints "ERROR: ..." instead and
 // the program ends with status 1 after the others. Progress goes to stderr.
 #include "app/my_app.h"
-#include "bench/perf/perf_flight.h"
+#include "demo/demo_cameras.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
 #include "shell/glinit.h"
@@ -138,7 +138,7 @@ struct PointFigures {
 
 class CLimitProbe : public CMyApp {
 public:
-    CLimitProbe(std::vector<PerfCamera> cameras, std::vector<uint32_t> times)
+    CLimitProbe(std::vector<DemoCamera> cameras, std::vector<uint32_t> times)
         : m_cameras(std::move(cameras)), m_times(std::move(times)) {}
 
     int OnInit() override {
@@ -178,7 +178,7 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    const PerfCamera& CameraAt(uint32_t timeMs) const {
+    const DemoCamera& CameraAt(uint32_t timeMs) const {
         size_t i = 0;
         while (i + 1 < m_cameras.size() && m_cameras[i + 1].timeMs <= timeMs) ++i;
         return m_cameras[i];
@@ -223,7 +223,8 @@ private:
     }
 
     int Measure(uint32_t timeMs, PointFigures* figures) {
-        PerfApplyCamera(*this, CameraAt(timeMs));
+        const DemoCamera& camera = CameraAt(timeMs);
+        for (int i = 0; i < 5; ++i) SetCameraValue(i, camera.values[i]);
         // 1. Settle over the real frame time.
         m_frameMs = m_guessMs;
         Settle();
@@ -381,7 +382,7 @@ private:
                     f.frameMs);
     }
 
-    std::vector<PerfCamera> m_cameras;
+    std::vector<DemoCamera> m_cameras;
     std::vector<uint32_t> m_times;
     GLuint m_trivialProgram = 0;
     GLuint m_buffers[2] = {};
@@ -404,8 +405,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s DEMO [TIME_MS...]\n", argv[0]);
         return 2;
     }
-    std::vector<PerfCamera> cameras;
-    if (PerfReadFlight(argv[1], &cameras) != 0) return 1;
+    std::vector<DemoCamera> cameras;
+    DemoCamerasError flightError;
+    if (DemoReadCameras(argv[1], &cameras, flightError) != 0) {
+        std::printf("ERROR: %s\n", flightError.get());
+        return 1;
+    }
     std::vector<uint32_t> times;
     for (int i = 2; i < argc; ++i) times.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
     if (times.empty()) {

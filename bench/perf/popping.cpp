@@ -27,7 +27,7 @@
 // it, one line per sampled frame, "frame on|off T_MS POPPED CHANGED SHOWN" (for a plot
 // over time). A progress line goes to stderr at least every 10 s.
 #include "app/my_app.h"
-#include "bench/perf/perf_flight.h"
+#include "demo/demo_cameras.h"
 #include "shell/glinit.h"
 #include "view/tank_cull.h"
 #include "view/tank_matrix.h"
@@ -83,7 +83,7 @@ Spread SpreadOf(const std::vector<double>& shares) {
 
 class CPoppingProbe : public CMyApp {
 public:
-    CPoppingProbe(std::vector<PerfCamera> cameras, bool geomorphing, int stride)
+    CPoppingProbe(std::vector<DemoCamera> cameras, bool geomorphing, int stride)
         : m_cameras(std::move(cameras)), m_geomorphingWanted(geomorphing), m_stride(stride) {}
 
     void OnSceneDrawn(const Mat4&) override {
@@ -101,7 +101,7 @@ public:
         const size_t planned = PlannedSamples();
         double lastProgress = Now();
         for (size_t k = 0; k < m_cameras.size(); ++k) {
-            PerfApplyCamera(*this, m_cameras[k]);
+            for (int i = 0; i < 5; ++i) SetCameraValue(i, m_cameras[k].values[i]);
             if (m_cameras[k].timeMs < FIRST_SAMPLE_MS || k % static_cast<size_t>(m_stride) != 0) {
                 const Mat4 pv = LoadSceneMatrices();
                 AdvanceLodState();
@@ -211,7 +211,7 @@ public:
     }
 
 private:
-    std::vector<PerfCamera> m_cameras;
+    std::vector<DemoCamera> m_cameras;
     bool m_geomorphingWanted;
     int m_stride;
     bool m_grab = false;
@@ -234,8 +234,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s DEMO on|off [STRIDE > 0]\n", argv[0]);
         return 2;
     }
-    std::vector<PerfCamera> cameras;
-    if (PerfReadFlight(argv[1], &cameras) != 0) return 1;
+    std::vector<DemoCamera> cameras;
+    DemoCamerasError flightError;
+    if (DemoReadCameras(argv[1], &cameras, flightError) != 0) {
+        std::printf("ERROR: %s\n", flightError.get());
+        return 1;
+    }
     CPoppingProbe* app = new CPoppingProbe(std::move(cameras), std::strcmp(argv[2], "on") == 0, stride);
     if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();

@@ -249,9 +249,10 @@ int main(int argc, char** argv) {
         PrintLine("ERROR: %s: no such folder (--out)\n", o.out.c_str());
         return 1;
     }
-    std::vector<TuneCamera> cameras;
-    if (TuneReadFlight(demo.c_str(), cameras, error) != 0) {
-        PrintLine("ERROR: %s\n", error.get());
+    std::vector<DemoCamera> cameras;
+    DemoCamerasError flightError;
+    if (DemoReadCameras(demo.c_str(), &cameras, flightError) != 0) {
+        PrintLine("ERROR: %s\n", flightError.get());
         return 1;
     }
     std::vector<size_t> samples = TuneSampleFrames(cameras, o.stride, FIRST_SAMPLE_MS);

@@ -15,7 +15,7 @@ double NowMs() {
 
 }  // namespace
 
-CTuneApp::CTuneApp(std::vector<TuneCamera> cameras, std::vector<size_t> samples, Job job)
+CTuneApp::CTuneApp(std::vector<DemoCamera> cameras, std::vector<size_t> samples, Job job)
     : m_cameras(std::move(cameras)), m_samples(std::move(samples)), m_job(std::move(job)) {}
 
 void CTuneApp::MessageLoop() {

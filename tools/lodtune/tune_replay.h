@@ -37,7 +37,7 @@ public:
     using Job = std::function<int(CTuneApp&)>;
     using Progress = std::function<void(size_t done, size_t total)>;
 
-    CTuneApp(std::vector<TuneCamera> cameras, std::vector<size_t> samples, Job job);
+    CTuneApp(std::vector<DemoCamera> cameras, std::vector<size_t> samples, Job job);
 
     void MessageLoop() override;
     int JobResult() const { return m_jobResult; }
@@ -61,7 +61,7 @@ private:
     // One frame through OnFrame, its time less the read-back (ms); grabs the picture when asked.
     double TimedFrame(bool grab);
 
-    std::vector<TuneCamera> m_cameras;
+    std::vector<DemoCamera> m_cameras;
     std::vector<size_t> m_samples;
     Job m_job;
     int m_jobResult = 1;
