@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "tools/prep/report.h"
 
@@ -72,9 +73,12 @@ static const float CLOSE_SETTINGS[][6] = {
     {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, -1.0f},   // the earlier table, without the lead limit
     {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.035f},  // the earlier lead limit (twice the frames)
     {0.25f, 0.004f, 0.5f, 0.12f, 0.1f, 0.15f},   // a looser lead on the earlier closing
-    {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, -1.0f},      // the default without the lead limit
-    {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, 0.3f},       // the default
+    {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, -1.0f},      // the previous closing, without the lead limit
+    {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, 0.3f},       // the previous default (21 frames)
     {0.1f, 0.0f, 1.0f, 0.2f, 0.2f, 0.25f},       // a tighter lead, larger minimum frames
+    {0.4f, 0.002f, 0.5f, 0.1f, 0.25f, 0.3f},     // 20 frames, the previous default's error
+    {0.4f, 0.001f, 0.1f, 0.1f, 0.25f, -1.0f},    // the default without the lead limit
+    {0.4f, 0.001f, 0.1f, 0.1f, 0.25f, 0.35f},    // the default (19 frames)
 };
 static void BM_FrameClosingSettings(benchmark::State& state) {
     const float* c = CLOSE_SETTINGS[state.range(0)];
@@ -115,7 +119,10 @@ static void BM_FrameClosingSettings(benchmark::State& state) {
     for (const char* n : names) std::remove((std::string(dir) + "/" + n).c_str());
     rmdir(dir);
 }
-BENCHMARK(BM_FrameClosingSettings)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FrameClosingSettings)
+    ->DenseRange(0, static_cast<int>(std::size(CLOSE_SETTINGS)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A rippled, lumpy ball of 100 170 triangles and 50 087 vertices, as a scan might be,
 // written as a binary PLY file.

@@ -260,7 +260,7 @@ const Odd CASES[] = {
     {SWPM, "t72_", "s.txt", MEGABYTE_LINE, 0, "ERROR: frame header without two numbers", false},
     {SWPM, "t72_", "s.txt", GARBAGE, 0, "ERROR: frame header without two numbers", false},
     {SWPM, "t72_", "e.txt", FIFO, 0, "ERROR: failed to open \"t72_e.txt\" for reading", false},
-    {SWPM, "t72_", "e.txt", CUT, 67, "ERROR: triangle line without three vertex indices", false},
+    {SWPM, "t72_", "e.txt", CUT, 70, "ERROR: triangle line without three vertex indices", false},
     {SWPM, "t72_", "e.txt", HUGE_COUNT, 0, "ERROR: frame holds more indices than its header allows", false},
     {SWPM, "t72_", "e.txt", GARBAGE, 0, "ERROR: frame header without two numbers", false},
     {DLOD, "t72d_", "vb.txt", FIFO, 0, "ERROR: unable to open VB", false},
@@ -282,7 +282,7 @@ const Odd CASES[] = {
     // No history file, a history cut short between its steps, a header that is not used.
     {DLOD, "t72d_", "ds.txt", FIFO, 0, NO_HISTORY, true},
     {DLOD, "t72d_", "ds.txt", DIRECTORY, 0, NO_HISTORY, true},
-    {DLOD, "t72d_", "ds.txt", CUT, 62, "@loader: no history for vertex#", true},
+    {DLOD, "t72d_", "ds.txt", CUT, 55, "@loader: no history for vertex#", true},
     {DLOD, "t72d_", "ds.txt", HUGE_COUNT, 0, "", true},
 };
 
