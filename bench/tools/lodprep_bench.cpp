@@ -77,8 +77,9 @@ static const float CLOSE_SETTINGS[][6] = {
     {0.1f, 0.0f, 1.0f, 0.15f, 0.2f, 0.3f},       // the previous default (21 frames)
     {0.1f, 0.0f, 1.0f, 0.2f, 0.2f, 0.25f},       // a tighter lead, larger minimum frames
     {0.4f, 0.002f, 0.5f, 0.1f, 0.25f, 0.3f},     // 20 frames, the previous default's error
-    {0.4f, 0.001f, 0.1f, 0.1f, 0.25f, -1.0f},    // the default without the lead limit
-    {0.4f, 0.001f, 0.1f, 0.1f, 0.25f, 0.35f},    // the default (19 frames)
+    {0.4f, 0.001f, 0.1f, 0.1f, 0.25f, 0.35f},    // 19 frames, the default's error at half; far tanks look worse
+    {0.3f, 0.002f, 0.25f, 0.09f, 0.28f, -1.0f},  // the default without the lead limit
+    {0.3f, 0.002f, 0.25f, 0.09f, 0.28f, 0.35f},  // the default (20 frames)
 };
 static void BM_FrameClosingSettings(benchmark::State& state) {
     const float* c = CLOSE_SETTINGS[state.range(0)];

@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,27 +40,30 @@ using namespace e2e;
 constexpr long MARGIN_KB = 32 * 1024;
 constexpr int EXIT_TIMEOUT_MS = 30000;  // a hang, not a speed figure
 
-enum Kind { MISSING, FIFO, DIRECTORY, EMPTY, CUT, HUGE_COUNT, MEGABYTE_LINE, GARBAGE };
+// CUT keeps a share of the file's bytes, wherever that ends; CUT_AT_LINE keeps the whole
+// lines before that point; CUT_ONE_NUMBER keeps those and the first number of the next line
+// that starts with a digit. The last two hold whatever the model files' numbers are.
+enum Kind { MISSING, FIFO, DIRECTORY, EMPTY, CUT, CUT_AT_LINE, CUT_ONE_NUMBER, HUGE_COUNT, MEGABYTE_LINE, GARBAGE };
 
 struct Odd {
     const char* program;  // SWPM_DEMO_PATH or DLOD_DEMO_PATH
     const char* prefix;
     const char* file;  // the file name after the prefix
     Kind kind;
-    int cutPercent;        // CUT: the share of the file's bytes that is kept
+    int cutPercent;        // the cuts: the share of the file's bytes where the cut is made
     const char* expected;  // the start of the error line, or the loader line of a run that starts
     bool starts;           // the program runs and closes normally
 };
 
 const char* KindName(Kind k) {
-    static const char* names[] = {"missing", "fifo",       "directory",     "empty",
-                                  "cut",     "huge_count", "megabyte_line", "garbage"};
+    static const char* names[] = {"missing",     "fifo",           "directory",  "empty",         "cut",
+                                  "cut_at_line", "cut_one_number", "huge_count", "megabyte_line", "garbage"};
     return names[k];
 }
 
 std::string CaseName(const Odd& o) {
     std::string name = std::string(o.prefix) + o.file + "_" + KindName(o.kind);
-    if (o.kind == CUT) name += std::to_string(o.cutPercent);
+    if (o.kind == CUT || o.kind == CUT_AT_LINE || o.kind == CUT_ONE_NUMBER) name += std::to_string(o.cutPercent);
     for (char& c : name)
         if (c == '.') c = '_';
     return name;
@@ -89,6 +93,19 @@ bool MakeOdd(const std::string& dir, const Odd& o) {
     case DIRECTORY: return mkdir(path.c_str(), 0700) == 0;
     case EMPTY: return WriteAll(path, "");
     case CUT: return WriteAll(path, good.substr(0, good.size() * o.cutPercent / 100));
+    case CUT_AT_LINE: {
+        const size_t point = good.size() * o.cutPercent / 100;
+        const size_t lineStart = good.rfind('\n', point);
+        return lineStart != std::string::npos && WriteAll(path, good.substr(0, lineStart + 1));
+    }
+    case CUT_ONE_NUMBER: {
+        size_t line = good.rfind('\n', good.size() * o.cutPercent / 100);
+        while (line != std::string::npos && line + 1 < good.size() && !std::isdigit(uint8_t(good[line + 1])))
+            line = good.find('\n', line + 1);
+        if (line == std::string::npos || line + 1 >= good.size()) return false;
+        const size_t numberEnd = good.find_first_not_of("0123456789", line + 1);
+        return numberEnd != std::string::npos && WriteAll(path, good.substr(0, numberEnd));
+    }
     case HUGE_COUNT: return WriteAll(path, "2000000000" + good.substr(good.find_first_not_of("0123456789")));
     case MEGABYTE_LINE: {
         const size_t eol = good.find('\n') + 1;
@@ -255,12 +272,12 @@ const Odd CASES[] = {
     {SWPM, "t72_", "s.txt", DIRECTORY, 0, NOT_OPENED_S, false},
     {SWPM, "t72_", "s.txt", EMPTY, 0, "ERROR: sequences do not match", false},
     {SWPM, "t72_", "s.txt", CUT, 35, "ERROR: \"t72_s.txt\" ends inside a step", false},
-    {SWPM, "t72_", "s.txt", CUT, 99, "ERROR: triangle line without three vertex indices", false},
+    {SWPM, "t72_", "s.txt", CUT_ONE_NUMBER, 99, "ERROR: triangle line without three vertex indices", false},
     {SWPM, "t72_", "s.txt", HUGE_COUNT, 0, "ERROR: frame holds more indices than its header allows", false},
     {SWPM, "t72_", "s.txt", MEGABYTE_LINE, 0, "ERROR: frame header without two numbers", false},
     {SWPM, "t72_", "s.txt", GARBAGE, 0, "ERROR: frame header without two numbers", false},
     {SWPM, "t72_", "e.txt", FIFO, 0, "ERROR: failed to open \"t72_e.txt\" for reading", false},
-    {SWPM, "t72_", "e.txt", CUT, 70, "ERROR: triangle line without three vertex indices", false},
+    {SWPM, "t72_", "e.txt", CUT_ONE_NUMBER, 67, "ERROR: triangle line without three vertex indices", false},
     {SWPM, "t72_", "e.txt", HUGE_COUNT, 0, "ERROR: frame holds more indices than its header allows", false},
     {SWPM, "t72_", "e.txt", GARBAGE, 0, "ERROR: frame header without two numbers", false},
     {DLOD, "t72d_", "vb.txt", FIFO, 0, "ERROR: unable to open VB", false},
@@ -282,7 +299,7 @@ const Odd CASES[] = {
     // No history file, a history cut short between its steps, a header that is not used.
     {DLOD, "t72d_", "ds.txt", FIFO, 0, NO_HISTORY, true},
     {DLOD, "t72d_", "ds.txt", DIRECTORY, 0, NO_HISTORY, true},
-    {DLOD, "t72d_", "ds.txt", CUT, 55, "@loader: no history for vertex#", true},
+    {DLOD, "t72d_", "ds.txt", CUT_AT_LINE, 62, "@loader: no history for vertex#", true},
     {DLOD, "t72d_", "ds.txt", HUGE_COUNT, 0, "", true},
 };
 

@@ -33,7 +33,7 @@ static void Usage(FILE* f) {
                  "                  cheapest collapse left for the next frame, c = (start / live\n"
                  "                  triangles)^GROWTH; costs are error^1/4 relative to the bounding\n"
                  "                  box; TOL < 0: take every collapse that fits (longest frames)\n"
-                 "                  (default 0.4,0.001,0.1,0.1,0.25)\n"
+                 "                  (default 0.3,0.002,0.25,0.09,0.28)\n"
                  "  --frame-lead SHARE  a frame also closes as soon as more collapses cheaper than its next\n"
                  "                  one wait than SHARE x (live triangles / 2): how far it may run ahead\n"
                  "                  of the plain cost order; negative: no such limit (default 0.35)\n"

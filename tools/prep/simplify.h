@@ -42,11 +42,11 @@ struct PrepSimplifyOptions {
     // a minimum share of its starting triangles. Costs are error^(1/4) relative
     // to the bounding box. A negative tolerance never closes a frame early (nor
     // does frameLead then).
-    float frameTolerance = 0.4f;
-    float frameSlack = 0.001f;
-    float toleranceGrowth = 0.1f;
-    float frameMinShare = 0.1f;         // at the full mesh
-    float frameMinShareCoarse = 0.25f;  // towards no triangles (linear in between)
+    float frameTolerance = 0.3f;
+    float frameSlack = 0.002f;
+    float toleranceGrowth = 0.25f;
+    float frameMinShare = 0.09f;        // at the full mesh
+    float frameMinShareCoarse = 0.28f;  // towards no triangles (linear in between)
     // A frame also closes as soon as more collapses cheaper than the next one it could
     // take wait for the next frame than frameLead x (live triangles / 2): it may not run
     // further ahead of the plain cost order than that share of the mesh. Negative: off.
