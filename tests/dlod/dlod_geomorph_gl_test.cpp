@@ -34,13 +34,13 @@ class DlodGl : public dlodtest::ModelDir {
 protected:
     void SetUp() override {
         dlodtest::ModelDir::SetUp();
-        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
+        LOD_REQUIRE_GL(m_ctx, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
         for (int i = 0; i < VP_COUNT; ++i) {
-            programs_[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
-            ASSERT_NE(programs_[i], 0u) << i;
+            m_programs[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
+            ASSERT_NE(m_programs[i], 0u) << i;
         }
         glEnable(GL_VERTEX_PROGRAM_ARB);
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -51,31 +51,31 @@ protected:
         glClearColor(1, 1, 1, 1);
     }
     void TearDown() override {
-        tanks_.release();
+        m_tanks.release();
         dlodtest::ModelDir::TearDown();
     }
 
     // One pass over the given tanks (λ each) at the origin; returns the image.
     std::vector<uint8_t> Draw(DlodModel& model, std::initializer_list<float> lods, bool geomorphing, bool wireframe,
                               TankPassCounters& counters, uint32_t wireBuffer = 0) {
-        tanks_.reset();
+        m_tanks.reset();
         for (float lod : lods) {
             TankInstance t = TankTemplate();
             t.lod = lod;
-            tanks_.cursor = tanks_.tail;
-            tanks_.insertAfterCursor(t);
+            m_tanks.cursor = m_tanks.tail;
+            m_tanks.insertAfterCursor(t);
         }
         TankPassInput in{};
         in.viewProjection = ModelToClip(model);
         in.tankBase = identityMat4();
-        in.programs = programs_;
+        in.programs = m_programs;
         in.lightOffset = 0;
         in.wireIndexBuffer = wireBuffer;
         in.wireframe = wireframe;
         in.geomorphing = geomorphing;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        DlodLodPasses(model, tanks_, in, counters);
-        return ctx_.ReadBackBuffer();
+        DlodLodPasses(model, m_tanks, in, counters);
+        return m_ctx.ReadBackBuffer();
     }
 
     // The model's bounding box, turned to show its top and side, fitted into the view volume.
@@ -117,9 +117,9 @@ protected:
         return n;
     }
 
-    lodtest::GlTestContext ctx_;
-    GLuint programs_[VP_COUNT] = {};
-    TankList tanks_;
+    lodtest::GlTestContext m_ctx;
+    GLuint m_programs[VP_COUNT] = {};
+    TankList m_tanks;
 };
 
 // A model that holds some of another's levels (ordinals kept) and draws from its buffers.
@@ -225,7 +225,7 @@ TEST_F(DlodGl, PassesCountDrawsAndTriangleIndices) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         GLint bound = 0;
         gpu::glGetProgramivARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_BINDING_ARB, &bound);
-        EXPECT_EQ(static_cast<GLuint>(bound), programs_[VP_PLAIN]);
+        EXPECT_EQ(static_cast<GLuint>(bound), m_programs[VP_PLAIN]);
     }
     gpu::glDeleteBuffersARB(1, &wire);
     model.release();
@@ -239,25 +239,25 @@ TEST_F(DlodGl, MorphSetUpClocksTheTankMatrixAlsoForTanksLeftOut) {
     // cull test leaves every one out, so only the matrix product and the test itself run.
     DlodModel model;
     ASSERT_NO_FATAL_FAILURE(LoadThreeLevels(model));
-    tanks_.reset();
+    m_tanks.reset();
     for (int i = 0; i < 200; ++i) {
         TankInstance t = TankTemplate();
         t.x = 1000.0f + static_cast<float>(i);
         t.lod = 1.0f;
-        tanks_.cursor = tanks_.tail;
-        tanks_.insertAfterCursor(t);
+        m_tanks.cursor = m_tanks.tail;
+        m_tanks.insertAfterCursor(t);
     }
     TankPassInput in{};
     in.viewProjection = identityMat4();
     in.tankBase = identityMat4();
-    in.programs = programs_;
+    in.programs = m_programs;
     in.geomorphing = true;
     in.cullOffscreen = true;
     const int64_t setupMorph = g_profSetupMorph.accumulated;
     const int64_t renderMorph = g_profRenderMorph.accumulated;
     const int64_t setupBase = g_profSetupBase.accumulated;
     TankPassCounters counters{0, 0.0};
-    DlodLodPasses(model, tanks_, in, counters);
+    DlodLodPasses(model, m_tanks, in, counters);
     EXPECT_EQ(counters.drawCounter, 0);
     // Nothing was drawn or sent, but each tank's matrix was built inside the morph set-up.
     EXPECT_EQ(g_profRenderMorph.accumulated, renderMorph);

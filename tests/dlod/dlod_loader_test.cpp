@@ -137,7 +137,7 @@ TEST_F(DlodLoad, FilesReplayTheirHistory) {
         DlodModel model;
         ASSERT_EQ(Load(model), 0) << DlodModel::lastError();
         EXPECT_EQ(DlodModel::lastError(), nullptr);
-        EXPECT_EQ(console_, c.console);
+        EXPECT_EQ(m_console, c.console);
         ASSERT_EQ(model.vertexCount, static_cast<int>(c.levelNumbers.size()));
         EXPECT_EQ(model.indexCount, c.indexCount);
         EXPECT_EQ(model.vertexBuffer, 0u);
@@ -231,7 +231,7 @@ TEST_F(DlodLoad, FailuresAndContractBreaksAreRefusedWithTheirText) {
         EXPECT_STREQ(DlodModel::lastError(), c.text);
         EXPECT_EQ(model.vertexBuffer, 0u);
         EXPECT_EQ(model.indexBuffer, 0u);
-        EXPECT_EQ(console_, "");
+        EXPECT_EQ(m_console, "");
         model.release();
     }
 }

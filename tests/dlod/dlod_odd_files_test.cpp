@@ -74,7 +74,7 @@ TEST_F(DlodOddFiles, EachGivesItsFilesText) {
     for (const Odd& c : cases) {
         SCOPED_TRACE(c.name);
         WriteModel(vb, LEVELS, HISTORY);
-        const std::string path = prefix_ + c.file;
+        const std::string path = m_prefix + c.file;
         std::remove(path.c_str());
         if (c.kind == TEXT || c.kind == READ_ERROR) Write(c.file, c.kind == TEXT ? c.text.c_str() : "");
         if (c.kind == FIFO) {
@@ -89,8 +89,8 @@ TEST_F(DlodOddFiles, EachGivesItsFilesText) {
         size_t size = 0;
         FILE* console = open_memstream(&text, &size);
         const int result = c.kind == READ_ERROR
-                               ? DlodLoadFrom(model, prefix_.c_str(), 0, OpenWithFailure, &open, console)
-                               : DlodLoadFrom(model, prefix_.c_str(), 0, FormatOpenForReading, nullptr, console);
+                               ? DlodLoadFrom(model, m_prefix.c_str(), 0, OpenWithFailure, &open, console)
+                               : DlodLoadFrom(model, m_prefix.c_str(), 0, FormatOpenForReading, nullptr, console);
         std::fclose(console);
         EXPECT_EQ(std::string(text, size), c.console);
         std::free(text);

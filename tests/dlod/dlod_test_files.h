@@ -31,17 +31,17 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/dlod_test_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        prefix_ = dir_ + "/t72d_";
+        m_dir = tmpl;
+        m_prefix = m_dir + "/t72d_";
     }
     void TearDown() override {
-        for (const char* name : {"vb.txt", "dlod.txt", "ds.txt"}) std::remove((prefix_ + name).c_str());
-        rmdir(dir_.c_str());
+        for (const char* name : {"vb.txt", "dlod.txt", "ds.txt"}) std::remove((m_prefix + name).c_str());
+        rmdir(m_dir.c_str());
     }
 
     // Writes prefix + name; a null text removes the file.
     void Write(const char* name, const char* text) {
-        const std::string path = prefix_ + name;
+        const std::string path = m_prefix + name;
         std::remove(path.c_str());
         if (!text) return;
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -55,21 +55,21 @@ protected:
         Write("ds.txt", ds);
     }
 
-    // Loads without buffers; the console lines land in console_.
+    // Loads without buffers; the console lines land in m_console.
     int Load(DlodModel& model, uint32_t usage = 0) {
         char* text = nullptr;
         size_t size = 0;
         FILE* console = open_memstream(&text, &size);
-        const int result = DlodLoadFrom(model, prefix_.c_str(), usage, FormatOpenForReading, nullptr, console);
+        const int result = DlodLoadFrom(model, m_prefix.c_str(), usage, FormatOpenForReading, nullptr, console);
         std::fclose(console);
-        console_.assign(text, size);
+        m_console.assign(text, size);
         std::free(text);
         return result;
     }
 
-    std::string dir_;
-    std::string prefix_;
-    std::string console_;
+    std::string m_dir;
+    std::string m_prefix;
+    std::string m_console;
 };
 
 }  // namespace dlodtest

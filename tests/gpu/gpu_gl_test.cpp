@@ -16,14 +16,14 @@ constexpr int IMAGE_SIZE = 64;
 class GpuGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
+        LOD_REQUIRE_GL(m_ctx, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
         glEnable(GL_VERTEX_PROGRAM_ARB);
         for (int i = 0; i < VP_COUNT; ++i) {
-            programs_[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
-            ASSERT_NE(programs_[i], 0u) << "program " << i;
+            m_programs[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
+            ASSERT_NE(m_programs[i], 0u) << "program " << i;
         }
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         glDisable(GL_DEPTH_TEST);
@@ -46,10 +46,10 @@ protected:
     // Normalised device coordinate of the centre of pixel column/row i.
     static float Ndc(int i) { return (static_cast<float>(i) + 0.5f) / (IMAGE_SIZE / 2) - 1.0f; }
 
-    void Pixel(int x, int y, uint8_t rgba[4]) { ctx_.ReadBackPixel(x, y, rgba); }
+    void Pixel(int x, int y, uint8_t rgba[4]) { m_ctx.ReadBackPixel(x, y, rgba); }
 
-    lodtest::GlTestContext ctx_;
-    GLuint programs_[VP_COUNT] = {};
+    lodtest::GlTestContext m_ctx;
+    GLuint m_programs[VP_COUNT] = {};
 };
 
 TEST(VertexProgramTexts, HaveTheirFixedLengthsAndNoLineBreaks) {
@@ -77,7 +77,7 @@ TEST_F(GpuGlTest, LitProgramShadesByTheLightInEnvironmentParameterZero) {
         {-1, 0, -1, 64, 64, 0},                        // facing away: same as perpendicular
         {0.70710677f, 0, 0.70710677f, 191, 191, 126},  // d = 0.98995
     };
-    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[VP_LIT]);
+    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_LIT]);
     for (const Case& c : cases) {
         Clear();
         glBegin(GL_POINTS);
@@ -98,7 +98,7 @@ TEST_F(GpuGlTest, InstanceRowsTransformThePosition) {
     gpu::glMultiTexCoord4fARB(GL_TEXTURE4_ARB, 1, 0, 0, 0.25f);
     gpu::glMultiTexCoord4fARB(GL_TEXTURE5_ARB, 0, -1, 0, 0);
     for (int program : {VP_LIT, VP_UNLIT}) {
-        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[program]);
+        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[program]);
         Clear();
         glColor4f(1, 1, 1, 1);
         glBegin(GL_POINTS);
@@ -136,10 +136,10 @@ void DrawKeyedPoints(float lo, float hi, float t) {
 
 TEST_F(GpuGlTest, MorphMovesExactlyTheKeysInsideTheClosedWindow) {
     for (int program : {VP_LIT_MORPH, VP_UNLIT_MORPH}) {
-        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[program]);
+        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[program]);
         Clear();
         DrawKeyedPoints(1.0f, 2.0f, 0.5f);
-        std::vector<uint8_t> image = ctx_.ReadBackBuffer();
+        std::vector<uint8_t> image = m_ctx.ReadBackBuffer();
         for (int k = 0; k < KEY_COUNT; ++k) {
             const bool inside = KEYS[k] >= 1.0f && KEYS[k] <= 2.0f;
             const int expected = START_COLUMN + (inside ? 8 : 0);  // t * 16 pixels
@@ -163,14 +163,14 @@ TEST_F(GpuGlTest, MorphMovesExactlyTheKeysInsideTheClosedWindow) {
 TEST_F(GpuGlTest, MorphAtWeightZeroMatchesTheTwinProgram) {
     const int pairs[][2] = {{VP_LIT_MORPH, VP_LIT}, {VP_UNLIT_MORPH, VP_UNLIT}};
     for (const auto& pair : pairs) {
-        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[pair[0]]);
+        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[pair[0]]);
         Clear();
         DrawKeyedPoints(0.0f, 10.0f, 0.0f);  // every key inside, weight 0
-        std::vector<uint8_t> morphed = ctx_.ReadBackBuffer();
-        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[pair[1]]);
+        std::vector<uint8_t> morphed = m_ctx.ReadBackBuffer();
+        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[pair[1]]);
         Clear();
         DrawKeyedPoints(0.0f, 10.0f, 0.0f);
-        std::vector<uint8_t> twin = ctx_.ReadBackBuffer();
+        std::vector<uint8_t> twin = m_ctx.ReadBackBuffer();
         EXPECT_EQ(morphed, twin) << "program " << pair[0];
         size_t lit = 0;
         for (size_t i = 1; i < twin.size(); i += 4) lit += twin[i] != 0;
@@ -179,7 +179,7 @@ TEST_F(GpuGlTest, MorphAtWeightZeroMatchesTheTwinProgram) {
 }
 
 TEST_F(GpuGlTest, PlainProgramUsesTheCurrentMatricesColourAndTexcoord) {
-    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, programs_[VP_PLAIN]);
+    gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_PLAIN]);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, IMAGE_SIZE, 0, IMAGE_SIZE, -1, 1);

@@ -4,7 +4,8 @@
 // that do not exist yet. System and library headers are kept to the folders whose job
 // they are: the window system and the toolkit to the platform layer and the render
 // window, the font libraries to the text rasteriser, the mesh libraries to the tools, GL
-// to the modules that draw.
+// to the modules that draw. Member names are checked here too, where a rule of the house
+// can be read off the text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -157,4 +158,30 @@ TEST(Layering, NoFolderIncludesItsOwnRankOrAbove) {
     }
     EXPECT_GT(edges, 50) << "the scan found almost no include between folders; is it reading the tree?";
     for (const std::string& f : forbidden) ADD_FAILURE() << f;
+}
+
+// No member is named with a trailing underscore (the house writes `m_` + camelCase in
+// classes and bare camelCase in plain structs), in the program folders, tests and benchmarks.
+TEST(Names, NoMemberEndsInAnUnderscore) {
+    const std::regex member(R"re(^\s+[A-Za-z_][\w:<>,\s\*&]*[\s\*&]([a-z]\w*_)\s*(=[^=]|;|\{|\[))re");
+    // The pattern sees the declarations it is meant for, and not a use of a macro or a string.
+    EXPECT_TRUE(std::regex_search("    std::string prefix_;", member));
+    EXPECT_TRUE(std::regex_search("    GLuint programs_[VP_COUNT] = {};", member));
+    EXPECT_FALSE(std::regex_search("    std::string m_prefix;", member));
+    EXPECT_FALSE(std::regex_search("    Load(LOD_MODEL_DIR \"/t72_\", usage);", member));
+    const fs::path root = LOD_SOURCE_DIR;
+    std::vector<std::string> files = SourceFiles(root);
+    for (const char* folder : {"tests", "bench"})
+        for (const auto& f : fs::recursive_directory_iterator(root / folder))
+            if (f.is_regular_file() && IsSource(f.path()))
+                files.push_back(fs::relative(f.path(), root).generic_string());
+    ASSERT_GT(files.size(), 100u);
+    for (const std::string& rel : files) {
+        std::ifstream in(root / rel);
+        std::string line;
+        std::smatch m;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, m, member))
+                ADD_FAILURE() << rel << ":" << number << ": member " << m[1].str() << " (write m_ + camelCase)";
+    }
 }

@@ -32,35 +32,35 @@ class DriverVendorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetErrorText("%s", "");
-        PlSetMessageBoxResponder(Answer, &asked_);
+        PlSetMessageBoxResponder(Answer, &m_asked);
     }
     void TearDown() override { PlSetMessageBoxResponder(nullptr, nullptr); }
-    Asked asked_;
+    Asked m_asked;
 };
 
 TEST_F(DriverVendorTest, AtiDriverAsksAndNoEndsStartUp) {
-    asked_.answer = PL_IDNO;
+    m_asked.answer = PL_IDNO;
     EXPECT_EQ(CheckDriverVendor("ATI Technologies Inc.", nullptr), 1);
-    EXPECT_EQ(asked_.calls, 1);
-    EXPECT_EQ(asked_.text,
+    EXPECT_EQ(m_asked.calls, 1);
+    EXPECT_EQ(m_asked.text,
               "This program requires fast DIP procedure. It appears that DIP is very slow on ATI OpenGL ICD. "
               "Please use NVIDIA hardware to run this demo. Do you want to continue?");
-    EXPECT_EQ(asked_.caption, "Performance warning.");
-    EXPECT_EQ(asked_.type, PL_MB_YESNO | PL_MB_ICONWARNING);
+    EXPECT_EQ(m_asked.caption, "Performance warning.");
+    EXPECT_EQ(m_asked.type, PL_MB_YESNO | PL_MB_ICONWARNING);
     ASSERT_NE(GetErrorText(), nullptr);
     EXPECT_STREQ(GetErrorText(), "ATI hardware detected");
 }
 
 TEST_F(DriverVendorTest, AnythingButYesEndsStartUp) {
-    asked_.answer = PL_IDOK;
+    m_asked.answer = PL_IDOK;
     EXPECT_EQ(CheckDriverVendor("ATI Technologies", nullptr), 1);
     EXPECT_STREQ(GetErrorText(), "ATI hardware detected");
 }
 
 TEST_F(DriverVendorTest, YesGoesOn) {
-    asked_.answer = PL_IDYES;
+    m_asked.answer = PL_IDYES;
     EXPECT_EQ(CheckDriverVendor("ATI Technologies Inc.", nullptr), 0);
-    EXPECT_EQ(asked_.calls, 1);
+    EXPECT_EQ(m_asked.calls, 1);
     EXPECT_EQ(GetErrorText(), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST_F(DriverVendorTest, OtherVendorsAreNotAsked) {
                                static_cast<const char*>(nullptr)}) {
         EXPECT_EQ(CheckDriverVendor(vendor, nullptr), 0) << (vendor ? vendor : "(null)");
     }
-    EXPECT_EQ(asked_.calls, 0);
+    EXPECT_EQ(m_asked.calls, 0);
     EXPECT_EQ(GetErrorText(), nullptr);
 }
 

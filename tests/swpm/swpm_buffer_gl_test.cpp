@@ -35,7 +35,7 @@ TEST_F(SwpmBuffers, HoldTheArraysAndDestroyTwiceIsHarmless) {
     WriteModel(swpmtest::VertexFile(9), "2 2\nSTEP 3 1 2\n0 1 2\n0 2 3\n0 3 4\nSTEP 1 5 6\n5 6 7\n",
                "2 1\nSTEP 2\n0 2 4\n0 4 8\nSTEP 1\n6 7 8\n");
     SwpmMesh mesh;
-    ASSERT_EQ(mesh.load(prefix_.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText.text;
+    ASSERT_EQ(mesh.load(m_prefix.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText.text;
     ASSERT_NE(mesh.vertexBuffer, 0u);
     ASSERT_NE(mesh.morphBuffer, 0u);
     ASSERT_NE(mesh.indexBuffer, 0u);
@@ -71,12 +71,12 @@ TEST_F(SwpmBuffers, HoldTheArraysAndDestroyTwiceIsHarmless) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // A fresh load after destroy works as the first one did.
-    ASSERT_EQ(mesh.load(prefix_.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText.text;
+    ASSERT_EQ(mesh.load(m_prefix.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText.text;
     EXPECT_EQ(BufferBytes(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh.indexBuffer, ibBytes), Bytes(mesh.indices, ibBytes));
 
     // Loading again without destroy releases the earlier buffer objects.
     const GLuint earlier[3] = {mesh.vertexBuffer, mesh.morphBuffer, mesh.indexBuffer};
-    ASSERT_EQ(mesh.load(prefix_.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText.text;
+    ASSERT_EQ(mesh.load(m_prefix.c_str(), GL_STATIC_DRAW_ARB), 0) << mesh.errorText.text;
     auto isBuffer = reinterpret_cast<PFNGLISBUFFERARBPROC>(gpu::LookupProcAddress("glIsBufferARB"));
     ASSERT_NE(isBuffer, nullptr);
     const GLuint now[3] = {mesh.vertexBuffer, mesh.morphBuffer, mesh.indexBuffer};

@@ -23,15 +23,15 @@ constexpr int IMAGE_SIZE = 256;
 class SwpmGeomorph : public ::testing::Test {
 protected:
     void SetUp() override {
-        LOD_REQUIRE_GL(ctx_, IMAGE_SIZE, IMAGE_SIZE);
+        LOD_REQUIRE_GL(m_ctx, IMAGE_SIZE, IMAGE_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         ASSERT_EQ(LoadVertexBufferEntryPoints(), 0);
         for (int i = 0; i < VP_COUNT; ++i) {
-            programs_[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
-            ASSERT_NE(programs_[i], 0u) << i;
+            m_programs[i] = CreateVertexProgram(VertexProgramText(i), VertexProgramLength(i));
+            ASSERT_NE(m_programs[i], 0u) << i;
         }
-        ASSERT_EQ(mesh_.load(LOD_MODEL_DIR "/t72_", GL_STATIC_DRAW_ARB), 0) << mesh_.errorText.text;
+        ASSERT_EQ(m_mesh.load(LOD_MODEL_DIR "/t72_", GL_STATIC_DRAW_ARB), 0) << m_mesh.errorText.text;
         glEnable(GL_VERTEX_PROGRAM_ARB);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -41,18 +41,18 @@ protected:
         glClearColor(1, 1, 1, 1);
     }
     void TearDown() override {
-        tanks_.release();
-        mesh_.destroy();
+        m_tanks.release();
+        m_mesh.destroy();
     }
 
     // Object-to-clip matrix: the model's bounding box, turned to show its top and side,
     // fitted into the view volume.
     Mat4 ModelToClip() const {
-        const float cx = (mesh_.boundsMin[0] + mesh_.boundsMax[0]) / 2;
-        const float cy = (mesh_.boundsMin[1] + mesh_.boundsMax[1]) / 2;
-        const float cz = (mesh_.boundsMin[2] + mesh_.boundsMax[2]) / 2;
+        const float cx = (m_mesh.boundsMin[0] + m_mesh.boundsMax[0]) / 2;
+        const float cy = (m_mesh.boundsMin[1] + m_mesh.boundsMax[1]) / 2;
+        const float cz = (m_mesh.boundsMin[2] + m_mesh.boundsMax[2]) / 2;
         float extent = 0;
-        for (int a = 0; a < 3; ++a) extent = std::fmax(extent, mesh_.boundsMax[a] - mesh_.boundsMin[a]);
+        for (int a = 0; a < 3; ++a) extent = std::fmax(extent, m_mesh.boundsMax[a] - m_mesh.boundsMin[a]);
         Mat4 centre = identityMat4();
         centre.m[12] = -cx;
         centre.m[13] = -cy;
@@ -70,30 +70,30 @@ protected:
 
     // Draws one tank through both passes with the given transition and returns the image.
     std::vector<uint8_t> Draw(int fine, int coarse, float morph) {
-        tanks_.reset();
+        m_tanks.reset();
         TankInstance t = TankTemplate();
         PrepareTankCopy(&t);
         t.x = t.y = 0;
-        mesh_.records.setCursorToPayload(&mesh_.records.payloadAt(fine));
-        t.fineRecord = mesh_.records.cursor;
-        mesh_.records.setCursorToPayload(&mesh_.records.payloadAt(coarse));
-        t.coarseRecord = mesh_.records.cursor;
+        m_mesh.records.setCursorToPayload(&m_mesh.records.payloadAt(fine));
+        t.fineRecord = m_mesh.records.cursor;
+        m_mesh.records.setCursorToPayload(&m_mesh.records.payloadAt(coarse));
+        t.coarseRecord = m_mesh.records.cursor;
         t.morph = morph;
-        tanks_.insertAfterCursor(t);
+        m_tanks.insertAfterCursor(t);
 
         TankPassInput in{};
         in.viewProjection = ModelToClip();
         in.tankBase = identityMat4();
-        in.programs = programs_;
+        in.programs = m_programs;
         in.lightOffset = 0;
         in.wireframe = false;
         in.geomorphing = true;
         in.frameMs = 0.0f;  // morph stays where it was put
         TankPassCounters counters{0, 0.0};
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        SwpmLodPasses(mesh_, tanks_, in, counters);
+        SwpmLodPasses(m_mesh, m_tanks, in, counters);
         EXPECT_EQ(counters.drawCounter, 2);
-        return ctx_.ReadBackBuffer();
+        return m_ctx.ReadBackBuffer();
     }
 
     static int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -111,21 +111,21 @@ protected:
         return n;
     }
 
-    lodtest::GlTestContext ctx_;
-    GLuint programs_[VP_COUNT] = {};
-    SwpmMesh mesh_;
-    TankList tanks_;
+    lodtest::GlTestContext m_ctx;
+    GLuint m_programs[VP_COUNT] = {};
+    SwpmMesh m_mesh;
+    TankList m_tanks;
 };
 
 TEST_F(SwpmGeomorph, EndsOfATransitionMatchTheirWindows) {
     // Of every frame's longest transition (its first record to its last), take the one
     // whose two ends look most different.
-    const int records = mesh_.records.count;
+    const int records = m_mesh.records.count;
     int fine = 0, coarse = 0, bestDiff = -1, covered = 0;
     std::vector<uint8_t> fineAlone, coarseAlone;
     for (int first = 0; first < records;) {
         int last = first;
-        while (last + 1 < records && !mesh_.records.payloadAt(last + 1).frameStart) ++last;
+        while (last + 1 < records && !m_mesh.records.payloadAt(last + 1).frameStart) ++last;
         if (last > first) {
             std::vector<uint8_t> f = Draw(first, first, 0.5f);  // empty morph range: the window alone
             std::vector<uint8_t> c = Draw(last, last, 0.5f);

@@ -214,7 +214,7 @@ TEST_F(SwpmLoad, VertexFileFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vb ? c.vb : "(missing)");
-        std::remove((prefix_ + "vb.txt").c_str());
+        std::remove((m_prefix + "vb.txt").c_str());
         if (c.vb) Write("vb.txt", c.vb);
         Write("s.txt", "0 0\n");
         Write("e.txt", "0 0\n");
@@ -225,7 +225,7 @@ TEST_F(SwpmLoad, VertexFileFailures) {
     }
     // A prefix too long for a path is never opened under a shortened name.
     SwpmMesh longPrefix;
-    EXPECT_EQ(longPrefix.load((dir_ + "/" + std::string(5000, 'a')).c_str(), 0), 1);
+    EXPECT_EQ(longPrefix.load((m_dir + "/" + std::string(5000, 'a')).c_str(), 0), 1);
     EXPECT_STREQ(longPrefix.errorText.text, "unable to open VB");
 }
 
@@ -238,7 +238,7 @@ FILE* RecordingOpen(const char* path, void* context) {
 TEST_F(SwpmLoad, MissingSequenceFileNamesItAndStops) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
 
     Write("vb.txt", VertexFile(3));
     Write("e.txt", "0 0\n");
@@ -249,7 +249,7 @@ TEST_F(SwpmLoad, MissingSequenceFileNamesItAndStops) {
     EXPECT_EQ(opened, (std::vector<std::string>{"t72_vb.txt", "t72_s.txt"}));
 
     Write("s.txt", "0 0\n");
-    std::remove((prefix_ + "e.txt").c_str());
+    std::remove((m_prefix + "e.txt").c_str());
     SwpmMesh noE;
     EXPECT_EQ(noE.load("t72_", 0), 1);
     EXPECT_STREQ(noE.errorText.text, "failed to open \"t72_e.txt\" for reading");
@@ -330,7 +330,7 @@ TEST_F(SwpmLoad, MalformedSequencesAreRejected) {
         {"line numbers count physical lines", "3 1\n" + std::string(700, '#') + "\nSTEP 1\n0 1 5\n", okE,
          "vertex index out of range in %S at line 4"},
     };
-    const std::string sPath = "\"" + prefix_ + "s.txt\"", ePath = "\"" + prefix_ + "e.txt\"";
+    const std::string sPath = "\"" + m_prefix + "s.txt\"", ePath = "\"" + m_prefix + "e.txt\"";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteModel(VertexFile(4), c.s, c.e);
@@ -409,7 +409,7 @@ TEST_F(SwpmLoad, BuffersWithoutEntryPointsFail) {
     // This binary never binds the buffer extension, so its entry points are null.
     WriteModel(VertexFile(3), "1 1\nSTEP 1\n0 1 2\n", "1 0\nSTEP 0\n");
     SwpmMesh mesh;
-    EXPECT_EQ(mesh.load(prefix_.c_str(), 0x88E4 /* static draw */), 1);
+    EXPECT_EQ(mesh.load(m_prefix.c_str(), 0x88E4 /* static draw */), 1);
     EXPECT_STREQ(mesh.errorText.text, "vertex buffer objects are not available");
     EXPECT_EQ(mesh.vertexBuffer, 0u);
     mesh.destroy();

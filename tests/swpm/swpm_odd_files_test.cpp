@@ -63,7 +63,7 @@ TEST_F(SwpmOddFiles, EachGivesItsFilesText) {
     for (const Odd& c : cases) {
         SCOPED_TRACE(c.name);
         WriteModel(vb, seq, seq);
-        const std::string path = prefix_ + c.file;
+        const std::string path = m_prefix + c.file;
         std::remove(path.c_str());
         if (c.kind == TEXT || c.kind == READ_ERROR) Write(c.file, c.kind == TEXT ? c.text : seq);
         if (c.kind == FIFO) {
@@ -75,7 +75,7 @@ TEST_F(SwpmOddFiles, EachGivesItsFilesText) {
         FailingOpen open{c.file, &failing};
         SwpmMesh mesh;
         const int result =
-            c.kind == READ_ERROR ? SwpmLoadFrom(mesh, prefix_.c_str(), 0, OpenWithFailure, &open) : Load(mesh);
+            c.kind == READ_ERROR ? SwpmLoadFrom(mesh, m_prefix.c_str(), 0, OpenWithFailure, &open) : Load(mesh);
         EXPECT_EQ(result, 1);
         std::string expected = c.expected;
         const size_t at = expected.find("%P");

@@ -38,17 +38,17 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/swpm_test_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        prefix_ = dir_ + "/t72_";
+        m_dir = tmpl;
+        m_prefix = m_dir + "/t72_";
         ResetRing();
     }
     void TearDown() override {
-        for (const char* suffix : {"vb.txt", "s.txt", "e.txt"}) std::remove((prefix_ + suffix).c_str());
-        rmdir(dir_.c_str());
+        for (const char* suffix : {"vb.txt", "s.txt", "e.txt"}) std::remove((m_prefix + suffix).c_str());
+        rmdir(m_dir.c_str());
     }
 
     void Write(const char* suffix, const std::string& text) {
-        FILE* f = fopen((prefix_ + suffix).c_str(), "wb");
+        FILE* f = fopen((m_prefix + suffix).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(text.data(), 1, text.size(), f);
         fclose(f);
@@ -59,10 +59,10 @@ protected:
         Write("e.txt", e);
     }
     // Loads the three files without buffers; returns load's result.
-    int Load(SwpmMesh& mesh) { return mesh.load(prefix_.c_str(), 0); }
+    int Load(SwpmMesh& mesh) { return mesh.load(m_prefix.c_str(), 0); }
 
-    std::string dir_;
-    std::string prefix_;
+    std::string m_dir;
+    std::string m_prefix;
 };
 
 // Records of a mesh as (count, start, collapseFrom, collapseTo, frameStart) rows.

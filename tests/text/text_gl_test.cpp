@@ -28,12 +28,12 @@ struct Quads {
 class TextGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LOD_REQUIRE_GL(ctx_, VIEW_SIZE, VIEW_SIZE);
+        LOD_REQUIRE_GL(m_ctx, VIEW_SIZE, VIEW_SIZE);
         ASSERT_EQ(LoadMultitextureEntryPoints(), 0);
         ASSERT_EQ(LoadVertexProgramEntryPoints(), 0);
         glEnable(GL_VERTEX_PROGRAM_ARB);
-        plain_ = CreateVertexProgram(VertexProgramText(VP_PLAIN), VertexProgramLength(VP_PLAIN));
-        ASSERT_NE(plain_, 0u);
+        m_plain = CreateVertexProgram(VertexProgramText(VP_PLAIN), VertexProgramLength(VP_PLAIN));
+        ASSERT_NE(m_plain, 0u);
         // The overlay projection: one unit per pixel, origin lower-left.
         glViewport(0, 0, VIEW_SIZE, VIEW_SIZE);
         glMatrixMode(GL_PROJECTION);
@@ -47,8 +47,8 @@ protected:
         while (TextGetReferenceCount() > 0) TextShutdown();
     }
 
-    lodtest::GlTestContext ctx_;
-    GLuint plain_ = 0;
+    lodtest::GlTestContext m_ctx;
+    GLuint m_plain = 0;
 };
 
 TEST_F(TextGlTest, TwoInitsNeedTwoShutdowns) {
@@ -230,14 +230,14 @@ TEST_F(TextGlTest, PrintedTextAppearsWhereAndInTheColourAsked) {
     auto draw = [&](float alpha) {
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, plain_);
+        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_plain);
         TextBegin();
         TextSetPosition(x0, y0);
         TextSetColor(1.0f, 0.0f, 0.0f, alpha);
         TextSetScale(1.0f);
         TextPrintf("%s", text);
         TextEnd();
-        return ctx_.ReadBackBuffer();
+        return m_ctx.ReadBackBuffer();
     };
 
     std::vector<uint8_t> pixels = draw(1.0f);
