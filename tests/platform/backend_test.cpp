@@ -113,15 +113,7 @@ TEST(Backend, KeysHeldWhenTheFocusLeavesAreReleased) {
 
     // The Up arrow goes down in the render area, as the server would deliver it.
     const ::Window drawable = PlX11RenderDrawable(w);
-    XEvent e{};
-    e.xkey.type = KeyPress;
-    e.xkey.display = dpy;
-    e.xkey.window = drawable;
-    e.xkey.root = DefaultRootWindow(dpy);
-    e.xkey.same_screen = True;
-    e.xkey.keycode = XKeysymToKeycode(dpy, XK_Up);
-    XSendEvent(dpy, drawable, True, KeyPressMask, &e);
-    XFlush(dpy);
+    xtest::SendKeyPress(dpy, drawable, XK_Up);
     ASSERT_TRUE(PumpUntil(WM_KEYDOWN));
     EXPECT_TRUE(PlIsKeyDown(VK_UP));
 

@@ -66,15 +66,7 @@ TEST(MessageBoxScreen, ErrorBoxShowsItsIcon) {
             // Enter until the box is gone: a key that comes before the box reads keys is lost,
             // and the box would then wait for ever.
             for (int presses = 0; presses < 100 && Viewable(dpy, box); ++presses) {
-                XEvent e{};
-                e.xkey.type = KeyPress;
-                e.xkey.display = dpy;
-                e.xkey.window = box;
-                e.xkey.root = DefaultRootWindow(dpy);
-                e.xkey.same_screen = True;
-                e.xkey.keycode = XKeysymToKeycode(dpy, XK_Return);
-                XSendEvent(dpy, box, True, KeyPressMask, &e);
-                XFlush(dpy);
+                xtest::SendKeyPress(dpy, box, XK_Return);
                 usleep(200000);
             }
             _exit(red > 300 ? 0 : 2);

@@ -40,9 +40,9 @@ inline PlWindow ShownWindowWithRenderArea(int width, int height, PlWindowProc pr
     return w;
 }
 
-// A key press and release for the X window (state: modifier mask such as Mod1Mask for Alt).
-inline void SendKey(::Window w, KeySym sym, unsigned state = 0) {
-    Display* dpy = PlX11Display();
+// A key press for the X window over the connection dpy, as the server would deliver it
+// (state: modifier mask such as Mod1Mask for Alt); the event is returned for a release.
+inline XEvent SendKeyPress(Display* dpy, ::Window w, KeySym sym, unsigned state = 0) {
     XEvent e{};
     e.xkey.type = KeyPress;
     e.xkey.display = dpy;
@@ -52,6 +52,14 @@ inline void SendKey(::Window w, KeySym sym, unsigned state = 0) {
     e.xkey.keycode = XKeysymToKeycode(dpy, sym);
     e.xkey.state = state;
     XSendEvent(dpy, w, True, KeyPressMask, &e);
+    XFlush(dpy);
+    return e;
+}
+
+// A key press and release for the X window (state: modifier mask such as Mod1Mask for Alt).
+inline void SendKey(::Window w, KeySym sym, unsigned state = 0) {
+    Display* dpy = PlX11Display();
+    XEvent e = SendKeyPress(dpy, w, sym, state);
     e.xkey.type = KeyRelease;
     XSendEvent(dpy, w, True, KeyReleaseMask, &e);
     XFlush(dpy);
