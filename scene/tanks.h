@@ -12,8 +12,10 @@
 //  - UpdateTanks moves every tank along -y by frameMs * 0.00001 (wrapping from
 //    below -1 to the top by adding 2 once) and sets λ from the on-screen width,
 //    in pixels, of half a cell along the eye's x axis at the tank, through the
-//    response curve (CurveLod, core/curve.h). A tank whose measured points fall outside the near and far
-//    planes gets λ = 0. λ is always in [0, 1]; a curve value that is no real
+//    response curve (CurveLod, core/curve.h). A tank with a measured point between
+//    the eye and the near plane (w_c > 0, z_c < -w_c) is the nearest there is and gets
+//    λ = 1 whatever the curve, unless its other point lies behind the eye (w_c <= 0) or
+//    beyond the far plane: such a point gives λ = 0. λ is always in [0, 1]; a curve value that is no real
 //    number (a negative base with a non-integral exponent, or NaN curve
 //    parameters) gives 0. It walks the list with the list's cursor.
 //  - UpdateTanks runs between start and stop of the "UpdateTanks" profile

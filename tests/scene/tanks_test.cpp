@@ -145,21 +145,45 @@ TEST(UpdateTanks, LodFromTheProjectedHalfCell) {
     EXPECT_EQ(UpdateOne(LinearProjection(0.0f, 0, 0), {1, 2, 1, 15, 0}), 1.0f);
 }
 
-TEST(UpdateTanks, PointsOutsideTheNearOrFarPlaneGiveCoarsest) {
+// As LinearProjection, with w_c = wSlope·x + wOffset, so the two measured points
+// (the offset one at x = 0.1, the centre at x = 0) can lie on different sides of
+// the eye.
+Mat4 DepthProjection(float zSlope, float zOffset, float wSlope, float wOffset) {
+    Mat4 m = LinearProjection(0.2f, zSlope, zOffset);
+    m.m[3] = wSlope;
+    m.m[15] = wOffset;
+    return m;
+}
+
+TEST(UpdateTanks, PointsBeforeTheNearPlaneGiveFinestBehindTheEyeOrFarCoarsest) {
+    // Curves that give the opposite answer for a counted tank, so only the depth rule
+    // can produce the expected λ.
+    const CurveParameters coarsest{0, 0, 1, 15, 0}, finest{0, 1, 1, 15, 0};
     struct Case {
         const char* what;
-        float zSlope, zOffset;
+        float zSlope, zOffset, wSlope, wOffset;
+        float expected;
     };
     const Case cases[] = {
-        {"behind the far plane", 0.0f, 2.0f},
-        {"in front of the near plane", 0.0f, -2.0f},
-        {"only the offset point inside", 20.0f, -1.5f},  // P1 z = 0.5, P2 z = -1.5
-        {"only the centre inside", 20.0f, 0.5f},         // P1 z = 2.5, P2 z = 0.5
+        {"between the eye and the near plane", 0.0f, -2.0f, 0.0f, 1.0f, 1.0f},
+        {"only the centre before the near plane", 20.0f, -1.5f, 0.0f, 1.0f, 1.0f},  // P1 z = 0.5, P2 z = -1.5
+        {"only the offset point before the near plane", -20.0f, 0.5f, 0.0f, 1.0f, 1.0f},
+        {"behind the eye with z below -w", 0.0f, -2.0f, 0.0f, -1.0f, 0.0f},
+        {"at the eye (w = 0)", 0.0f, -1.0f, 0.0f, 0.0f, 0.0f},
+        {"beyond the far plane", 0.0f, 2.0f, 0.0f, 1.0f, 0.0f},
+        {"only the centre beyond the far plane", -20.0f, 2.0f, 0.0f, 1.0f, 0.0f},  // P1 z = 0, P2 z = 2
+        {"only the offset point beyond the far plane", 20.0f, 0.5f, 0.0f, 1.0f, 0.0f},
+        {"offset point before the near plane, centre behind the eye", 0.0f, -5.0f, 20.0f, -1.0f, 0.0f},
+        {"offset point behind the eye, centre before the near plane", 0.0f, -5.0f, -20.0f, 1.0f, 0.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(UpdateOne(LinearProjection(0.2f, c.zSlope, c.zOffset), {1, 2, 1, 15, 0}), 0.0f) << c.what;
-    // On the planes themselves the points still count.
-    EXPECT_EQ(UpdateOne(LinearProjection(0.2f, 0.0f, 1.0f), {1, 2, 1, 15, 0}), 1.0f);
+    for (const Case& c : cases) {
+        const CurveParameters& curve = c.expected == 1.0f ? coarsest : finest;
+        EXPECT_EQ(UpdateOne(DepthProjection(c.zSlope, c.zOffset, c.wSlope, c.wOffset), curve), c.expected) << c.what;
+    }
+    // On the planes themselves the points count and the curve decides.
+    EXPECT_EQ(UpdateOne(DepthProjection(0.0f, 1.0f, 0.0f, 1.0f), coarsest), 0.0f);
+    EXPECT_EQ(UpdateOne(DepthProjection(0.0f, -1.0f, 0.0f, 1.0f), finest), 1.0f);
+    EXPECT_EQ(UpdateOne(DepthProjection(0.0f, -1.0f, 0.0f, 1.0f), coarsest), 0.0f);
 }
 
 TEST(UpdateTanks, ClocksTheUpdateTanksCounter) {
@@ -231,6 +255,43 @@ TEST(UpdateTanks, StartCameraGivesNearTanksMoreDetail) {
     EXPECT_GT(nearLod, farLod);
     EXPECT_GT(coarsest, 0);  // tanks behind the eye are not measured
     EXPECT_LT(coarsest, 7000);
+}
+
+// A tank just in front of the camera of the programs' own projection is drawn at its
+// finest, one just behind it at its coarsest, whatever the curve says.
+TEST(UpdateTanks, TankAtTheCameraIsFinestAndBehindItCoarsest) {
+    const Mat3 orientation = FlyOrientation(1.2063959f, -0.37939733f);
+    const Vec3 position{0.0f, 0.0f, -0.11114421f};  // over the middle of the field
+    const Mat4 mv = SceneModelView(orientation, identityMat3(), position);
+    const Vec3 eye = position * -0.2f;
+    // The view direction along the ground: minus row 2 of the orientation.
+    const float fx = -orientation.m[6], fy = -orientation.m[7], fl = std::hypot(fx, fy);
+    struct Case {
+        const char* what;
+        float along;              // world units from the eye along the view direction
+        float nearest, farthest;  // eye depth (scaled units) the case must lie in
+        CurveParameters curve;
+        float expected;
+    };
+    const Case cases[] = {
+        {"between the eye and the near plane", 0.004f, 0.0f, 0.1f, {0, 0, 1, 15, 0}, 1.0f},
+        {"behind the eye", -0.05f, -1e9f, 0.0f, {0, 1, 1, 15, 0}, 0.0f},
+        {"in view, the curve decides", 0.5f, 0.1f, 50.0f, {0, 0.5f, 1, 15, 0}, 0.5f},
+    };
+    for (const Case& c : cases) {
+        Field f;
+        f.create(1);
+        TankInstance& t = f.list.head.node->payload;
+        t.x = eye.x + fx / fl * c.along;
+        t.y = eye.y + fy / fl * c.along;
+        const float depth = -(mv.m[2] * t.x + mv.m[6] * t.y + mv.m[14]);
+        ASSERT_GT(depth, c.nearest) << c.what;
+        ASSERT_LT(depth, c.farthest) << c.what;
+        ASSERT_LE(std::fabs(t.y), 1.0f) << c.what;  // no wrap moves it elsewhere
+        UpdateTanks(f.list, StartViewProjection(orientation, position), orientation, identityMat3(), position,
+                    f.cellSize, c.curve, 0.0f, 700);
+        EXPECT_EQ(f.list.head.node->payload.lod, c.expected) << c.what;
+    }
 }
 
 }  // namespace
