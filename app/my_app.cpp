@@ -184,6 +184,7 @@ void CMyApp::MessageLoop() {
     filters.context = this;
     for (;;) {
         m_demo.Step();
+        AfterStep();
         if (!DrainMessageQueue(&filters)) return;
         AdvanceLoopClock(&m_prevTick, &m_curTick, &m_frameMs);
         if (PlGetFocus() == m_window) MoveByKeys();
@@ -290,14 +291,16 @@ void CMyApp::OnCommand(uint32_t command) {
 }
 
 void CMyApp::AskTankCount() {
+    const uint32_t start = PlTickMs();
     const int count = ValueDialogRun(m_window, m_tanks.count);
+    LeaveOutPause(start);
     if (count < 0) return;  // Cancel
     if (count > APP_TANK_COUNT_MAX) {
         char text[256];
         std::snprintf(text, sizeof text,
                       "%d tanks are more than this program can draw: at most %d. The field keeps its %d tanks.", count,
                       APP_TANK_COUNT_MAX, m_tanks.count);
-        PlMessageBox(m_window, text, nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(text);
         return;
     }
     CreateTanks(count);
@@ -306,7 +309,7 @@ void CMyApp::AskTankCount() {
 void CMyApp::AfterRecord(int result) {
     if (result == 0) return;
     SetMenuCheck(ID_DEMO_RECORD, false);
-    PlMessageBox(m_window, m_demo.GetRecordError(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+    ErrorBox(m_demo.GetRecordError());
 }
 
 void CMyApp::PrintError(const char* text) {
@@ -322,34 +325,74 @@ void CMyApp::ToggleRecording() {
     }
     // Both commands use "demo.txt": recording now would empty the demo being played.
     if (m_demo.IsPlaying()) {
-        PlMessageBox(m_window,
-                     "A demo is playing from demo.txt, the file a recording writes: recording now would "
-                     "overwrite it. Stop the playback (Play) first, then Record.",
-                     nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(
+            "A demo is playing from demo.txt, the file a recording writes: recording now would "
+            "overwrite it. Stop the playback (Play) first, then Record.");
         return;
     }
     if (m_demo.StartRecording("demo.txt") != 0) {
-        PlMessageBox(m_window, m_demo.GetRecordError(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(m_demo.GetRecordError());
         return;
     }
     SetMenuCheck(ID_DEMO_RECORD, true);
     RecordCamera();
 }
 
-void CMyApp::TogglePlayback() {
-    if (m_demo.IsPlaying()) {
-        m_demo.StopPlayback();
-        SetMenuCheck(ID_DEMO_PLAY, false);
-        HideIntro();
-        // No key the demo held down stays down: the four arrows, as always, and every other
-        // key the playback pressed and did not release (the keypad digits among them).
-        for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
-            if (!m_demo.IsKeyHeldByPlayback(static_cast<int>(vk))) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
-        m_demo.ReleaseHeldKeys();
+void CMyApp::FinishPlayback() {
+    m_demo.StopPlayback();
+    SetMenuCheck(ID_DEMO_PLAY, false);
+    HideIntro();
+    // No key the demo held down stays down: the four arrows, as always, and every other
+    // key the playback pressed and did not release (the keypad digits among them).
+    for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+        if (!m_demo.IsKeyHeldByPlayback(static_cast<int>(vk))) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
+    m_demo.ReleaseHeldKeys();
+}
+
+void CMyApp::AfterStep() {
+    if (!m_demo.IsPlaying()) return;
+    switch (m_demo.Outcome()) {
+    case DEMO_PLAYING: return;
+    case DEMO_ENDED:
+        // A demo whose last line closed the program ends with the program.
+        if (!m_demo.m_closeSent) FinishPlayback();
+        return;
+    case DEMO_REFUSED: {
+        // The text goes before the stop: stopping keeps it, but a later open would not.
+        char text[DEMO_ERROR_TEXT_SIZE + 64];
+        std::snprintf(text, sizeof text, "%s", m_demo.GetErrorText() ? m_demo.GetErrorText() : "");
+        FinishPlayback();
+        PrintError(text);
+        ErrorBox(text);
         return;
     }
+    }
+}
+
+void CMyApp::ErrorBox(const char* text) {
+    const uint32_t start = PlTickMs();
+    PlMessageBox(m_window, text, nullptr, PL_MB_OK | PL_MB_ICONERROR);
+    LeaveOutPause(start);
+}
+
+void CMyApp::LeaveOutPause(uint32_t pauseStartTick) {
+    const uint32_t pause = PlTickMs() - pauseStartTick;
+    // The clocks move on by the pause: the next statistics update measures the frames' time
+    // alone, the next pass's frame time leaves the pause out, and a demo that plays goes on
+    // from the line it had reached, its lines as far apart as written.
+    m_lastFpsTick += pause;
+    m_curTick += pause;
+    if (m_demo.IsPlaying()) m_demo.DelayClock(pause);
+}
+
+void CMyApp::TogglePlayback() {
+    if (m_demo.IsPlaying()) {
+        FinishPlayback();
+        return;
+    }
+    m_demo.m_closeSent = false;
     if (m_demo.StartPlayback("demo.txt") != 0) {
-        PlMessageBox(m_window, m_demo.GetErrorText(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(m_demo.GetErrorText());
         return;
     }
     SetMenuCheck(ID_DEMO_PLAY, true);

@@ -150,6 +150,17 @@ private:
     void OnCommand(uint32_t command);
     void ToggleRecording();
     void TogglePlayback();
+    // Stops a playback as the Play command does: Play unchecked, the intro hidden, every key
+    // the demo held released (the results file closes at the next statistics update).
+    void FinishPlayback();
+    // After the player's step: a demo played past its last line ends its run, and one
+    // stopped at a refused line ends it and says why (message box and console).
+    void AfterStep();
+    // An error message box over the render window. The time it stays open is left out of
+    // the statistics interval and the pass time, so it shows in neither the results
+    // line nor the camera's or tanks' motion.
+    void ErrorBox(const char* text);
+    void LeaveOutPause(uint32_t pauseStartTick);
     void SetMenuCheck(uint32_t command, bool checked);
     // After a recorder call: a failed write has stopped the recording; take the mark off
     // Record and say why.
