@@ -24,11 +24,6 @@ namespace {
 
 bool KeyHeld(int virtualKey) { return PlIsKeyDown(static_cast<uint32_t>(virtualKey)); }
 
-// The panel's Apply.
-void ApplyCurve(void* app, const CurveParameters& c) {
-    static_cast<CMyApp*>(app)->setCurveParameters(c.alpha, c.beta, c.gamma, c.eta, c.omega);
-}
-
 }  // namespace
 
 bool IsRecordedKey(uint32_t vk) { return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9); }
@@ -105,7 +100,7 @@ int CMyApp::OnInit() {
     m_menu = ResourcesMenu(IDR_MAIN_MENU);
     PlSetMenu(m_window, m_menu);
     m_accelerators = ResourcesAccelerators(IDR_ACCELERATORS, &m_acceleratorCount);
-    m_panel = PanelCreate(m_window, ApplyCurve, this);
+    m_panel = PanelCreate(m_window, PanelApply, this);
     PlSetFocus(m_window);
 
     // 8, 9, 10. The tank field, the response curve (the start values unless LOD_CURVE
@@ -243,6 +238,12 @@ void CMyApp::setCurveParameters(float alpha, float beta, float gamma, float eta,
     m_eta = eta;
     m_omega = omega;
     if (m_panel) PanelSetCurveParameters(m_panel, CurveParameters{alpha, beta, gamma, eta, omega});
+}
+
+void CMyApp::PanelApply(void* app, const CurveParameters& c, const char* refused) {
+    CMyApp* self = static_cast<CMyApp*>(app);
+    self->setCurveParameters(c.alpha, c.beta, c.gamma, c.eta, c.omega);
+    if (refused) self->ErrorBox(refused);
 }
 
 bool CMyApp::PanelMessage(const PlMessage& message, void* app) {

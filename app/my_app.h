@@ -16,6 +16,7 @@
 
 #include "app/my_demo.h"
 #include "app/results_file.h"
+#include "core/curve.h"
 #include "core/math.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
@@ -174,6 +175,8 @@ private:
     void WriteResultsLine();
     // An error the user must see on the console: "ERROR: <text>".
     static void PrintError(const char* text);
+    // The panel's Apply: the curve, and a box naming the fields that held no number.
+    static void PanelApply(void* app, const CurveParameters& curve, const char* refused);
     // The main loop's filters: the panel's dialog step, then the accelerator table.
     static bool PanelMessage(const PlMessage& message, void* app);
     static bool AcceleratorMessage(const PlMessage& message, void* app);

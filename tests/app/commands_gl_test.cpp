@@ -260,27 +260,47 @@ std::string Field(PlWindow panel, int id) {
     return text;
 }
 
+// Apply takes the numbers, refuses a field that holds none with a message box (the field
+// keeps its value), gives the keys back to the scene, and the tanks follow the curve.
 TEST(Commands, PanelShowsTheCurveAndApplySetsEveryTankToOneLevel) {
+    Box box;
+    PlSetMessageBoxResponder(Answer, &box);
     RunScript([](CScriptedApp& app) {
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_ALPHA), "1");
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0.04");
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_ETA), "15");
+        app.Command(ID_RENDER_UI);
         app.Command(ID_RENDER_GEOMORPHING);  // every tank shows the window of its λ
+        PlSetFocus(app.m_panel);
         PlSetDlgItemText(app.m_panel, PANEL_ID_ALPHA, "0");
-        PlSetDlgItemText(app.m_panel, PANEL_ID_BETA, "abc");
+        PlSetDlgItemText(app.m_panel, PANEL_ID_BETA, "-1");
+        PlSetDlgItemText(app.m_panel, PANEL_ID_GAMMA, "abc");
         ASSERT_TRUE(PlClickDlgButton(app.m_panel, PL_IDOK));
-        app.Drain();
+        app.OnePass();
         EXPECT_EQ(app.m_alpha, 0.0f);
-        EXPECT_EQ(app.m_beta, 0.0f);
-        EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0") << "shown back normalised";
+        EXPECT_EQ(app.m_beta, -1.0f);
+        EXPECT_EQ(app.m_gamma, 1.0f) << "the refused field keeps its value";
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_GAMMA), "1");
+        EXPECT_EQ(PlGetFocus(), app.m_window) << "the keys are the scene's again";
         app.OnFrame();  // the update gives λ = 0
         app.OnFrame();  // drawn at it
         const int32_t coarsest = app.m_model.records.tail.node->payload.count;
-        int others = 0;
-        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next)
+        int others = 0, nearest = 0;
+        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next) {
+            // A tank whose measured point lies between the eye and the near plane is as near
+            // as a tank gets: λ = 1, whatever the curve.
+            if (c.node->payload.lod == 1.0f) {
+                ++nearest;
+                continue;
+            }
             others += c.node->payload.baseCount != coarsest;
-        EXPECT_EQ(others, 0) << "every tank at the coarsest window";
+        }
+        EXPECT_EQ(others, 0) << "every other tank at the coarsest window";
+        EXPECT_LT(nearest, 50);
     });
+    PlSetMessageBoxResponder(nullptr, nullptr);
+    EXPECT_EQ(box.calls, 1);
+    EXPECT_NE(box.text.find("\"abc\" is not a number"), std::string::npos) << box.text;
 }
 
 // What a recording holds of the look drag and of a held key: DATA 0 and 1 with the new
