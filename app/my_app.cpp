@@ -18,6 +18,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,6 +29,26 @@ namespace {
 bool KeyHeld(int virtualKey) { return PlIsKeyDown(static_cast<uint32_t>(virtualKey)); }
 
 }  // namespace
+
+void SetModelErrorText(const char* loaderText, const char* prefix, const char* const* names, int nameCount,
+                       const char* runName) {
+    if (!loaderText) loaderText = "";
+    const bool notOpened = std::strstr(loaderText, "unable to open") || std::strstr(loaderText, "failed to open");
+    for (int i = 0; notOpened && i < nameCount; ++i) {
+        char path[256];
+        std::snprintf(path, sizeof path, "%s%s", prefix, names[i]);
+        struct stat info;
+        if (stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0) continue;
+        char folder[1024];
+        if (!getcwd(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "(the current folder)");
+        SetErrorText(
+            "%s: no readable %s in %s (the model is read from the folder the program starts in); start it in the "
+            "model folder (build/models), or with: bash scripts/run.sh --open %s",
+            loaderText, path, folder, runName);
+        return;
+    }
+    SetErrorText("%s", loaderText);
+}
 
 bool IsRecordedKey(uint32_t vk) { return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9); }
 

@@ -40,6 +40,12 @@ using LodModel = DlodModel;
 // The programs' window request: shown, double-buffered, 700 x 700 client area, any acceleration.
 constexpr GlInitSettings APP_WINDOW_SETTINGS{0, 0, 700, 700, 16, 0, 8};
 
+// The application error text for a model that did not load: the loader's text, and where it
+// was an open that failed, which of the model's files (prefix + names) is missing from which
+// folder and how to start the program right ("run.sh --open <runName>").
+void SetModelErrorText(const char* loaderText, const char* prefix, const char* const* names, int nameCount,
+                       const char* runName);
+
 // Keys that a recording keeps: the four arrows and the keypad digits.
 bool IsRecordedKey(uint32_t virtualKey);
 
