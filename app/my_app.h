@@ -46,6 +46,11 @@ constexpr GlInitSettings APP_WINDOW_SETTINGS{0, 0, 700, 700, 16, 0, 8};
 void SetModelErrorText(const char* loaderText, const char* prefix, const char* const* names, int nameCount,
                        const char* runName);
 
+// The statistics text's pen in a w x h window, for `text` at the text module's current font
+// and scale: (w - 150, h - 30), moved left as far as a line that would pass the right edge
+// needs ("Instances: 100000", or a wider font than the usual one), never left of 0.
+void StatisticsTextPen(const char* text, int w, int h, float* x, float* y);
+
 // Keys that a recording keeps: the four arrows and the keypad digits.
 bool IsRecordedKey(uint32_t virtualKey);
 
