@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int TEXT_SIZE = 256;
-constexpr const char* HINT_DIGITS = "Only the digits 0-9 can be typed here.";
+constexpr const char* HINT_DIGITS = "Only digits (0-9) can be typed here.";
 
 // Wider than the dialog resource, so that the window manager shows the whole caption, with
 // a line that says what the number is and one for what was refused.
