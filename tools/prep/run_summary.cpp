@@ -84,6 +84,11 @@ std::string Repairs(const PrepSummary& s) {
         sep();
         t.add("joined %d alike vertex %s", p.mergedCopies, Plural(p.mergedCopies, "copy", "copies"));
     }
+    if (p.smoothedCopies) {
+        sep();
+        t.add("welded %d vertex %s to %s neighbours across edges flatter than 45 degrees (creases kept)",
+              p.smoothedCopies, Plural(p.smoothedCopies, "copy", "copies"), Plural(p.smoothedCopies, "its", "their"));
+    }
     return t.s.empty() ? "nothing" : t.s;
 }
 
@@ -106,8 +111,8 @@ std::string PrepFormatSummary(const PrepResult& res, const std::string& outDir, 
     if (s.source.empty())
         t.add("read      the built-in tank: %d vertices, %d triangles", s.inputVertices, s.inputTriangles);
     else
-        t.add("read      \"%s\" (%s): %ld vertices, %ld faces", s.source.c_str(), s.read.format, s.read.vertices,
-              s.read.faces);
+        t.add("read      \"%s\" (%s): %ld vertices, %ld faces", s.source.c_str(), s.read.format.c_str(),
+              s.read.vertices, s.read.faces);
     t.add(", %d %s\n", s.repair.parts, Plural(s.repair.parts, "part", "parts"));
     t.add("repaired  %s\n", Repairs(s).c_str());
     if (s.fit.simplified)
@@ -125,8 +130,8 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
     const PrepRepairStats& p = s.repair;
     Text t;
     t.add("{\n%s  \"source\": \"%s\", \"format\": \"%s\", \"fileVertices\": %ld, \"fileFaces\": %ld,\n", in,
-          s.source.empty() ? "built-in tank" : JsonText(s.source).c_str(), s.source.empty() ? "" : r.format, r.vertices,
-          r.faces);
+          s.source.empty() ? "built-in tank" : JsonText(s.source).c_str(),
+          s.source.empty() ? "" : JsonText(r.format).c_str(), r.vertices, r.faces);
     t.add("%s  \"inputVertices\": %d, \"inputTriangles\": %d, \"parts\": %d,\n", in, s.inputVertices, s.inputTriangles,
           p.parts);
     t.add("%s  \"polygons\": %ld, \"polygonTriangles\": %ld, \"earClipped\": %ld, \"fanFallback\": %ld,\n", in,
@@ -135,8 +140,9 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
           p.degenerate, p.zeroArea, p.duplicate);
     t.add(
         "%s  \"nonManifoldEdges\": %d, \"splitVertices\": %d, \"addedCopies\": %d, \"detached\": %d, "
-        "\"lockedVertices\": %d, \"mergedCopies\": %d,\n",
-        in, p.nonManifoldEdges, p.splitPositions, p.addedCopies, p.detached, s.lockedVertices, p.mergedCopies);
+        "\"lockedVertices\": %d, \"mergedCopies\": %d, \"smoothedCopies\": %d,\n",
+        in, p.nonManifoldEdges, p.splitPositions, p.addedCopies, p.detached, s.lockedVertices, p.mergedCopies,
+        p.smoothedCopies);
     t.add(
         "%s  \"fitted\": %s, \"fitFromVertices\": %d, \"fitToVertices\": %d, \"fitFromTriangles\": %d, "
         "\"fitToTriangles\": %d,\n",
