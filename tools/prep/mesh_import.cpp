@@ -120,12 +120,20 @@ int Survey(const aiScene* s, PrepRawMesh& raw, PrepError& err) {
         colours = colours || m->HasVertexColors(0);
         bones = bones || m->HasBones();
     }
-    for (unsigned i = 0; i < s->mNumMaterials; ++i)
+    unsigned materials = 0;  // but the one the library adds to a file without any
+    for (unsigned i = 0; i < s->mNumMaterials; ++i) {
+        const aiMaterial* m = s->mMaterials[i];
+        if (!m) continue;
+        bool withTexture = false;
         for (int t = aiTextureType_DIFFUSE; t <= aiTextureType_UNKNOWN; ++t)
-            if (s->mMaterials[i] && s->mMaterials[i]->GetTextureCount(aiTextureType(t)) > 0) {
-                ++textured;
-                break;
-            }
+            withTexture = withTexture || m->GetTextureCount(aiTextureType(t)) > 0;
+        aiString name;
+        if (!withTexture && m->Get(AI_MATKEY_NAME, name) == AI_SUCCESS &&
+            std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0)
+            continue;
+        ++materials;
+        textured += withTexture ? 1 : 0;
+    }
     if (raw.fileFaces == 0) {
         if (points + lines == 0) PREP_FAIL(err, "the file holds no triangles (its scene has no faces)");
         PREP_FAIL(err, "the file holds no triangles, only %llu %s and %llu %s", (unsigned long long)lines,
@@ -135,8 +143,8 @@ int Survey(const aiScene* s, PrepRawMesh& raw, PrepError& err) {
         raw.notes.push_back(std::to_string(lines) + " " + Plural(lines, "line", "lines") + " and " +
                             std::to_string(points) + " " + Plural(points, "point", "points") +
                             " left out (only faces are drawn)");
-    if (s->mNumMaterials > 0 || s->mNumTextures > 0 || coordinates || colours) {
-        std::string n = std::to_string(s->mNumMaterials) + " " + Plural(s->mNumMaterials, "material", "materials");
+    if (materials > 0 || s->mNumTextures > 0 || coordinates || colours) {
+        std::string n = std::to_string(materials) + " " + Plural(materials, "material", "materials");
         if (textured) n += " (" + std::to_string(textured) + " with textures)";
         if (s->mNumTextures)
             n += ", " + std::to_string(s->mNumTextures) + " embedded " + Plural(s->mNumTextures, "texture", "textures");

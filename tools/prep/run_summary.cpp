@@ -119,6 +119,13 @@ std::string PrepFormatSummary(const PrepResult& res, const std::string& outDir, 
         t.add("fitted    simplified first from %d to %d vertices (%d to %d triangles)%s\n", s.fit.fromVertices,
               s.fit.toVertices, s.fit.fromTriangles, s.fit.toTriangles,
               s.fit.fromVertices > PREP_MAX_VERTICES ? " to fit 16-bit indices" : " to the finest count asked for");
+    t.add("size      %.4g x %.4g x %.4g (x, y, z), from (%.4g, %.4g, %.4g) to (%.4g, %.4g, %.4g); up +z",
+          s.hi[0] - s.lo[0], s.hi[1] - s.lo[1], s.hi[2] - s.lo[2], s.lo[0], s.lo[1], s.lo[2], s.hi[0], s.hi[1],
+          s.hi[2]);
+    if (s.up != 3 || s.upAsked)
+        t.add(", the file's %s (%s)", PrepUpName(s.up), s.upAsked ? "--up" : "its format's convention");
+    t.add("\n");
+    for (const std::string& n : s.notes) t.add("note      %s\n", n.c_str());
     t.s += PrepFormatWritten(res, outDir);
     t.add("time      %.2f s\n", seconds);
     return t.s;
@@ -153,6 +160,14 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
         "\"records\": %d, \"levels\": %zu,\n",
         in, res.mesh.vertexCount(), res.mesh.triangleCount(), res.seq.baseTriangles, res.swpm.frames.size(),
         res.swpm.records, res.dlod.levels.size());
+    t.add(
+        "%s  \"up\": \"%s\", \"upFrom\": \"%s\", \"size\": [%.6g, %.6g, %.6g], \"boxMin\": [%.6g, %.6g, %.6g], "
+        "\"boxMax\": [%.6g, %.6g, %.6g],\n",
+        in, PrepUpName(s.up), s.upAsked ? "--up" : "format", s.hi[0] - s.lo[0], s.hi[1] - s.lo[1], s.hi[2] - s.lo[2],
+        s.lo[0], s.lo[1], s.lo[2], s.hi[0], s.hi[1], s.hi[2]);
+    std::string notes;
+    for (const std::string& n : s.notes) notes += (notes.empty() ? "\"" : ", \"") + JsonText(n) + "\"";
+    t.s += std::string(in) + "  \"notes\": [" + notes + "],\n";
     t.add("%s  \"note\": \"%s\",\n", in, JsonText(s.note).c_str());
     t.add("%s  \"seconds\": %.3f\n%s}", in, seconds, in);
     return t.s;
