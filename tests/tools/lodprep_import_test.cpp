@@ -301,6 +301,13 @@ TEST_F(LodprepImport, EachFileGetsItsModelOrItsCause) {
          },
          1,
          {"mesh 0 \"part0\", vertex 5 has a non-finite coordinate (z = nan)"}},
+        // a name without an ending: the library finds the format by the content, and the
+        // library's +Y (from COLLADA's Z up) is taken as it stands, as +Z for any format
+        {"cone_dae",
+         [] { return Collada(Cone(48, 3.0f, 1.0f)); },
+         0,
+         {"(found by the importer library): 288 vertices", "up +z\n", "8 levels"},
+         {2, 3, 2}},
         {"garbage.glb",
          [] { return std::string("glTF\x02\0\0\0garbage", 15); },
          1,

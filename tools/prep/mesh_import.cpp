@@ -55,6 +55,7 @@ std::string FormatName(const std::string& ending) {
                  {"wrl", "VRML"},
                  {"3mf", "3MF"},
                  {"ase", "3ds Max ASE"}};
+    if (ending.empty()) return "found by the importer library";
     for (const auto& n : names)
         if (ending == n.ending) return n.name;
     std::string upper = ending;
@@ -230,6 +231,8 @@ int ImportHere(const char* path, PrepRawMesh& raw, PrepError& err) {
 }
 
 }  // namespace
+
+bool PrepHasEnding(const char* path) { return !Ending(path).empty(); }
 
 bool PrepImportReads(const char* path) {
     const std::string ending = Ending(path);

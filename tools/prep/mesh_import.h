@@ -4,7 +4,8 @@
 //
 // Contract:
 //  - PrepImportReads tells whether the library reads files of `path`'s ending (any case);
-//    the four endings this tool reads itself are not the library's.
+//    the four endings this tool reads itself are not the library's. A name without an
+//    ending is the library's too: it finds the format by the content.
 //  - PrepImportRaw reads the scene, refuses a vertex with a non-finite coordinate naming
 //    its mesh and vertex, leaves out points, lines, materials, textures and animations
 //    (each named in `raw.notes`), then lets the library triangulate every face, join
@@ -22,4 +23,7 @@
 #include "tools/prep/read_child.h"
 
 bool PrepImportReads(const char* path);
+// Whether the name (past its last slash) has an ending; a file without one goes to the
+// library, which finds the format by the content.
+bool PrepHasEnding(const char* path);
 int PrepImportRaw(const char* path, PrepRawMesh& raw, PrepError& err);

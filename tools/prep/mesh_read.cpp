@@ -210,7 +210,8 @@ int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, Pre
     mesh = PrepMesh();
     stats = PrepReadStats();
     if (!OneOfOurs(path)) {
-        if (PrepImportReads(path)) return ReadImported(path, mesh, stats, err);
+        // a name without an ending: the library finds the format by the content
+        if (PrepImportReads(path) || !PrepHasEnding(path)) return ReadImported(path, mesh, stats, err);
         PREP_FAIL(err,
                   "unknown format (the name must end in .obj, .off, .ply, .stl or an ending the importer library "
                   "reads, such as .gltf, .glb, .dae, .fbx, .3ds, .x, .ac, .blend, .lwo)");
