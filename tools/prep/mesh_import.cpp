@@ -188,7 +188,20 @@ int Merge(const aiScene* s, PrepRawMesh& raw, PrepError& err) {
         }
     }
     raw.normals = normals && !raw.nrm.empty();
-    if (!raw.normals) raw.nrm.clear();
+    // a normal that is not finite, or has no length, would be a made-up one: every normal
+    // is then computed from the faces
+    uint64_t bad = 0;
+    for (size_t v = 0; raw.normals && v + 2 < raw.nrm.size(); v += 3) {
+        const double x = raw.nrm[v], y = raw.nrm[v + 1], z = raw.nrm[v + 2], l = x * x + y * y + z * z;
+        bad += std::isfinite(l) && l > 0 ? 0 : 1;
+    }
+    if (bad)
+        raw.notes.push_back("the normals of " + std::to_string(bad) + " " + Plural(bad, "vertex", "vertices") +
+                            " are not finite or have no length: every normal is computed from the faces");
+    if (!raw.normals || bad) {
+        raw.normals = false;
+        raw.nrm.clear();
+    }
     return 0;
 }
 

@@ -10,7 +10,8 @@
 //    its mesh and vertex, leaves out points, lines, materials, textures and animations
 //    (each named in `raw.notes`), then lets the library triangulate every face, join
 //    identical vertices, validate the scene and flatten it with its node transforms, and
-//    merges every mesh into one list of vertices (normals only when every mesh has them)
+//    merges every mesh into one list of vertices (normals only when every mesh has them,
+//    all finite and of some length; otherwise none, with a note)
 //    and triangles. `raw.format` names the format, `raw.up` its up axis (+Y for glTF and
 //    COLLADA, whose up axis the library turns to +Y; the file's own word where it gives
 //    one; otherwise 0), `raw.file*` the counts as the file holds them.
