@@ -220,6 +220,10 @@ int ImportHere(const char* path, PrepRawMesh& raw, PrepError& err) {
         if (!s) {
             std::string why = imp.GetErrorString();
             while (!why.empty() && std::isspace(static_cast<unsigned char>(why.back()))) why.pop_back();
+            if (why == "std::bad_alloc") {  // the library catches it and passes on its name
+                raw.outOfMemory = true;
+                PREP_FAIL(err, "memory ran out while reading (the file's counts are larger than it is)");
+            }
             PREP_FAIL(err, "the importer library refused the file: %s", why.empty() ? "no reason given" : why.c_str());
         }
         if (s->mNumMeshes == 0 || !s->mMeshes) PREP_FAIL(err, "the file holds no triangles (its scene has no meshes)");
