@@ -335,6 +335,13 @@ TEST_F(LodprepImport, EachFileGetsItsModelOrItsCause) {
         EXPECT_NEAR(s.z, c.size.z, 0.11) << r.out;
         ExpectModelFilesReplay(dir);
     }
+    // the same in the JSON summary
+    const std::string dir = out("json");
+    const RunResult r = RunLodprep("--json --out " + dir + " " + file("mixed.glb"), m_dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* s : {"\"format\": \"glTF binary\"", "\"up\": \"+y\", \"upFrom\": \"format\", \"size\": [",
+                          "\"boxMin\": [", "\"notes\": [\"18 lines and 16 points left out"})
+        EXPECT_NE(r.out.find(s), std::string::npos) << s << " in\n" << r.out;
 }
 
 // A mesh whose corners are all separate is welded to its creases and simplified like any
