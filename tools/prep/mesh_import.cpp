@@ -54,7 +54,8 @@ std::string FormatName(const std::string& ending) {
                  {"x3d", "X3D"},
                  {"wrl", "VRML"},
                  {"3mf", "3MF"},
-                 {"ase", "3ds Max ASE"}};
+                 {"ase", "3ds Max ASE"},
+                 {"zae", "COLLADA (zipped)"}};
     if (ending.empty()) return "found by the importer library";
     for (const auto& n : names)
         if (ending == n.ending) return n.name;
@@ -67,7 +68,7 @@ std::string FormatName(const std::string& ending) {
 // definition and for COLLADA, whose declared axis the library turns to +Y; otherwise
 // what the file says in the library's metadata (FBX), or 0 (the caller's default).
 int SceneUp(const aiScene* s, const std::string& ending) {
-    if (ending == "gltf" || ending == "glb" || ending == "dae") return 2;
+    if (ending == "gltf" || ending == "glb" || ending == "dae" || ending == "zae") return 2;
     int axis = -1, sign = 1;
     if (s->mMetaData && s->mMetaData->Get("UpAxis", axis) && axis >= 0 && axis <= 2) {
         if (!s->mMetaData->Get("UpAxisSign", sign)) sign = 1;
