@@ -135,7 +135,13 @@ int Compare(const std::string& dirA, const std::string& dirB, const std::string&
         return 1;
     }
     std::printf("Comparison page: %s\n", path.c_str());
-    return 0;
+    int status = 0;
+    for (const ReportRun* run : {&a, &b})
+        for (const std::string& p : run->problems) {
+            std::printf("ERROR: %s: %s\n", run->dir.c_str(), p.c_str());
+            status = 1;
+        }
+    return status;
 }
 
 }  // namespace
