@@ -406,6 +406,11 @@ TEST_F(ReportTest, PlotLeavesTheFirstLineOutAndShadesTheStretch) {
     // Lines end at 2..21 s from the first line's start; the first ends at 1 s and is left out.
     EXPECT_NE(script.find("\n1.000 10.1\n"), std::string::npos) << script;
     EXPECT_EQ(script.find("\n0.000 "), std::string::npos);
+    // The time axis is the flight's, whatever the lines reach.
+    EXPECT_NE(script.find("set xrange [0:60.000]"), std::string::npos);
+    ReportRun shorter = run;
+    shorter.demo.endSeconds = 15;
+    EXPECT_NE(ReportPlotScript(shorter, false, "x.svg").find("set xrange [0:15.000]"), std::string::npos);
     ReportRun empty = run;
     for (ReportProgram& p : empty.programs) p.lines.resize(1);
     EXPECT_EQ(ReportPlotScript(empty, true, "x.svg"), "");
