@@ -46,7 +46,7 @@ std::string ReportComparePage(const ReportRun& a, const ReportRun& b, const std:
         unjudged = unjudged || open;
         if (r.hasRatio) std::snprintf(ratio, sizeof ratio, "%.3f%s", r.ratio, r.marked ? " *" : open ? " ?" : "");
         if (r.hasSpread) std::snprintf(spread, sizeof spread, "%.1f", 100 * (std::exp(r.spread) - 1));
-        if (!r.timing) std::snprintf(spread, sizeof spread, "no spread");
+        if (!r.timing && r.hasRatio) std::snprintf(spread, sizeof spread, "no spread");
         table += std::string(r.marked ? "<tr class=\"mark\">" : "<tr>") + "<td>" + ReportEscape(r.program) +
                  "</td><td>" + ReportEscape(r.figure) + "</td><td class=\"n\">" +
                  Value(r.hasA, r.a, r.decimals, r.textA) + "</td><td class=\"n\">" +
