@@ -254,6 +254,16 @@ TEST_F(ReportPageTest, AnInterruptedFigureShowsItsStatusAndNoNumbers) {
     EXPECT_EQ(out.find("12.34"), std::string::npos) << out;
     EXPECT_EQ(out.find("PSNR mean"), std::string::npos) << out;
     EXPECT_NE(ReadText(m_dir / "compare.html").find(">interrupted</span>"), std::string::npos);
+
+    // Stopped before any number: the whole popping figure as one object, a limit of its status alone.
+    p["limit"] = ReportJson::parse(R"({"status": "interrupted"})");
+    p["popping"] = ReportJson::parse(R"({"status": "interrupted"})");
+    const std::string bare = Page(MakeRun("bare", cut));
+    for (const char* table : {"limit-table", "popping-table"})
+        EXPECT_NE(Table(bare, table).find("<td>swpm_demo</td><td colspan=\"1\" class=\"bad\">interrupted</td>"),
+                  std::string::npos)
+            << table << "\n"
+            << Table(bare, table);
 }
 
 TEST_F(ReportPageTest, MembersOfTheWrongTypeAreNamedAsProblems) {

@@ -180,6 +180,7 @@ void Problem(std::vector<std::string>& problems, const std::string& where, const
 void CheckObject(const ReportJson& object, ReportSection section, const std::string& where,
                  std::vector<std::string>& problems) {
     for (const ReportField& f : ReportFields(section)) {
+        if (section == REPORT_ROW && std::strcmp(f.key, "popping") == 0) continue;  // a list, or one status
         const ReportJson* v = ReportMember(object, f.key);
         if (v && !HasType(*v, f.unit)) Problem(problems, where, f.key, *v, Expected(f.unit));
     }
@@ -352,8 +353,10 @@ void ReportCheckSummary(const ReportJson& summary, std::vector<std::string>& pro
         if (!run->is_object()) {
             Problem(problems, "", "run", *run, "an object");
         } else {
+            // The record is text; the comparison reads its hashes as such.
             for (auto it = run->begin(); it != run->end(); ++it)
-                if (!it->is_string() && !it->is_null()) Problem(problems, "run.", it.key(), *it, "a string");
+                if (it.key().find("hash") != std::string::npos && !it->is_string() && !it->is_null())
+                    Problem(problems, "run.", it.key(), *it, "a string");
         }
     }
     if (const ReportJson* b = ReportMember(summary, "baseline"); b && !b->is_string())
