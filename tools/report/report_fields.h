@@ -17,8 +17,9 @@
 //    "ok" (an interrupted figure) shows that status across the figures' columns and none of
 //    its numbers. Empty when no object is given.
 //  - ReportCheckSummary: every member the pages read that holds another type than its own,
-//    as "programs[1] (dlod_demo): fps_mean is a string, not a number"; members it does not
-//    know are not checked (newer runs may add rows and members).
+//    as "programs[1] (dlod_demo): fps_mean is a string, not a number" (the record's hashes
+//    must be strings; a popping figure is a list of objects, or one object with its status);
+//    members it does not know are not checked (newer runs may add rows and members).
 //  - ReportFigureStatus: the "status" of a figure's object, "ok" when it has none.
 //  - Nothing here touches files; allocation by the standard containers.
 #pragma once
