@@ -300,6 +300,17 @@ TEST_F(ReportPageTest, MembersOfTheWrongTypeAreNamedAsProblems) {
         EXPECT_NE(page.find("<ul class=\"problems\">"), std::string::npos);
         fs::remove_all(run);
     }
+    // The comparison is written all the same and fails with the run's problems.
+    ReportJson wrong = Summary();
+    wrong["programs"][0]["fps_median"] = "fast";
+    const fs::path good = MakeRun("good", Summary()), bad = MakeRun("bad", wrong);
+    std::string out;
+    EXPECT_EQ(Tool("--compare " + good.string() + " " + bad.string() + " --out " + m_dir.string(), &out), 1) << out;
+    EXPECT_NE(out.find("ERROR: " + bad.string() + ": summary.json: programs[0] (swpm_demo): fps_median is a string"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(fs::exists(m_dir / "compare.html"));
+
     // Unknown members and rows are newer runs' and pass; a huge number is printed whole.
     ReportJson newer = Summary();
     newer["programs"][0]["batched"] = ReportJson::parse(R"({"draws": "few"})");
