@@ -14,10 +14,12 @@
 //    (report_fields.h); a figure whose "status" is not "ok" says so instead of its numbers;
 //    what the run did not record says "not measured". Every address is relative to the run
 //    folder, so the page also opens through "latest".
-//  - ReportComparePage: both runs (links to their pages, addresses relative to `outDir`),
-//    the figures with their ratio and spread (table id "compare"), marked rows highlighted,
-//    and `note` (why the runs were compared although they differ, or empty).
-//  - Nothing here touches files; allocation by the standard containers.
+//  - ReportComparePage: both runs (links to their pages, addresses relative to `outDir`; a
+//    run's page is linked when it exists), the figures with their ratio and spread (table id
+//    "compare", counts whole, a figure's status in place of its numbers), marked rows
+//    highlighted, a timing figure without a known spread marked "?", and `note` (why the runs
+//    were compared although they differ, or empty).
+//  - Nothing here writes files; allocation by the standard containers.
 #pragma once
 
 #include <string>
