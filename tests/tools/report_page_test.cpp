@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/report_fields.h"
 #include "tools/report/report_run.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +170,20 @@ TEST_F(ReportPageTest, HeadingsInWordsWithUnitsAndNumbersInTheTerminalsUnits) {
     // The summary comes before the plots and the figures.
     EXPECT_LT(page.find("id=\"summary\""), page.find("id=\"plots\""));
     EXPECT_LT(page.find("id=\"plots\""), page.find("id=\"provenance\""));
+}
+
+TEST(ReportFields, SubmissionLinesAndMembersWithoutAFieldAreHeadedInWords) {
+    const ReportJson line = ReportJson::parse(R"({"path": "batched", "fps": 1850.853, "frames": 111053,
+        "seconds": 60.0, "speedup": 11.214, "setup_morph_percent": 33.3, "draw_calls": 3, "upload_ms": 2.5,
+        "idle_percent": 4})");
+    const std::string table = ReportFieldTable(REPORT_SUBMISSION, {{"swpm_demo", &line}}, "program", "submission");
+    const std::regex heading("<th[^>]*>([^<]*)</th>");
+    for (auto it = std::sregex_iterator(table.begin(), table.end(), heading); it != std::sregex_iterator(); ++it)
+        EXPECT_EQ((*it)[1].str().find('_'), std::string::npos) << (*it)[1].str();
+    for (const char* text :
+         {"FPS with drawing free", "<td>batched</td><td class=\"n\">1850.85</td>",
+          "<td class=\"n\">11.21</td><td class=\"n\">33.3</td>", ">draw calls<", ">upload (ms)<", ">idle (%)<"})
+        EXPECT_NE(table.find(text), std::string::npos) << text << "\n" << table;
 }
 
 TEST_F(ReportPageTest, WorstFramePicturesAreCaptionedThumbnailsAndFileNamesStayText) {

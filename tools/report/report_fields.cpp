@@ -18,6 +18,7 @@ const char* const SHOWN = "as shown, with the drops at the near plane (% of the 
 const char* const PSNR = "PSNR against full detail (dB)";
 const char* const DIFFERING = "pixels differing from full detail (% of the window)";
 const char* const PHASES = "share of the frame time (%)";
+const char* const SUBMIT_PHASES = "share of the frame time with drawing free (%)";
 
 const std::vector<ReportField> ROW = {
     {"program", "", "program", REPORT_TEXT, 0, false},
@@ -110,6 +111,42 @@ const ReportJson* Raw(const ReportJson& object, const std::string& key) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
+}
+
+const std::vector<ReportField> SUBMISSION = {
+    {"path", "", "draws", REPORT_TEXT, 0, true},
+    {"fps", "", "FPS with drawing free", REPORT_FIXED, 2, true},
+    {"frames", "", "frames", REPORT_COUNT, 0, true},
+    {"seconds", "", "time measured (s)", REPORT_FIXED, 1, true},
+    {"speedup", "", "speed-up over the per-tank draws (&times;)", REPORT_FIXED, 2, true},
+    {"setup_morph_percent", SUBMIT_PHASES, "SetupMorph", REPORT_FIXED, 1, true},
+    {"setup_base_percent", SUBMIT_PHASES, "SetupBase", REPORT_FIXED, 1, true},
+    {"render_morph_percent", SUBMIT_PHASES, "RenderMorph", REPORT_FIXED, 1, true},
+    {"render_base_percent", SUBMIT_PHASES, "RenderBase", REPORT_FIXED, 1, true},
+    {"update_tanks_percent", SUBMIT_PHASES, "UpdateTanks", REPORT_FIXED, 1, true},
+    {"swap_buffers_percent", SUBMIT_PHASES, "SwapBuffers", REPORT_FIXED, 1, true},
+    {"status", "", "status", REPORT_TEXT, 0, false},
+};
+
+const std::vector<ReportField> OTHER = {};
+
+// A member's name as a heading: words, with the unit its ending names.
+std::string Words(const std::string& key) {
+    std::string name = key, unit;
+    const auto ends = [&](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+    };
+    if (ends("_percent")) {
+        name.resize(name.size() - 8);
+        unit = " (%)";
+    } else if (ends("_ms")) {
+        name.resize(name.size() - 3);
+        unit = " (ms)";
+    }
+    for (char& c : name)
+        if (c == '_') c = ' ';
+    return ReportEscape(name) + unit;
 }
 
 bool IsNumeric(ReportUnit unit) {
@@ -212,6 +249,7 @@ void CheckProgram(const ReportJson& p, const std::string& where, std::vector<std
     else if (popping && !HasType(*popping, REPORT_OBJECT_LIST))
         Problem(problems, where, "popping", *popping, "a list of objects");
     CheckList(popping, REPORT_POPPING, where + "popping", problems);
+    CheckList(ReportMember(p, "submission"), REPORT_SUBMISSION, where + "submission", problems);
     const ReportJson* image = ReportMember(p, "image_error");
     if (image && image->is_object()) CheckObject(*image, REPORT_IMAGE_ERROR, where + "image_error.", problems);
     const ReportJson* profile = ReportMember(p, "profile");
@@ -233,6 +271,8 @@ const std::vector<ReportField>& ReportFields(ReportSection section) {
     case REPORT_POPPING: return POPPING;
     case REPORT_IMAGE_ERROR: return IMAGE_ERROR;
     case REPORT_PROFILE: return PROFILE;
+    case REPORT_SUBMISSION: return SUBMISSION;
+    case REPORT_OTHER: return OTHER;
     default: return ROW;
     }
 }
@@ -312,8 +352,8 @@ std::string ReportFieldTable(ReportSection section, const std::vector<std::pair<
             out += "<th colspan=\"" + std::to_string(n) + "\" class=\"group\">" + group + "</th>";
             for (size_t k = i; k < i + n; ++k) second += std::string("<th>") + columns[k].field->heading + "</th>";
         } else {
-            out += "<th" + span + ">" + (columns[i].field ? columns[i].field->heading : ReportEscape(columns[i].key)) +
-                   "</th>";
+            out +=
+                "<th" + span + ">" + (columns[i].field ? columns[i].field->heading : Words(columns[i].key)) + "</th>";
         }
         i += n;
     }

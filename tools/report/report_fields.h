@@ -13,7 +13,8 @@
 //  - ReportFieldTable: one row per labelled JSON object, the label first; a column for each
 //    field of the section that any object holds (in the list's order, the group of adjacent
 //    fields as a heading above them), then one for each member no field names (headed by its
-//    key, nested objects and arrays left out). A row whose object has a "status" other than
+//    key in words: "_" as a space, "_percent" as "(%)", "_ms" as "(ms)"; nested objects and
+//    arrays left out). A row whose object has a "status" other than
 //    "ok" (an interrupted figure) shows that status across the figures' columns and none of
 //    its numbers. Empty when no object is given.
 //  - ReportCheckSummary: every member the pages read that holds another type than its own,
@@ -57,7 +58,9 @@ enum ReportSection {
     REPORT_LIMIT_POINT,
     REPORT_POPPING,
     REPORT_IMAGE_ERROR,
-    REPORT_PROFILE,  // "profile" with its "shares_percent" members merged in
+    REPORT_PROFILE,     // "profile" with its "shares_percent" members merged in
+    REPORT_SUBMISSION,  // a line of a row's "submission": the flight with drawing free
+    REPORT_OTHER,       // members no list names
 };
 
 const std::vector<ReportField>& ReportFields(ReportSection section);

@@ -77,6 +77,11 @@ std::string ReportTableHtml(const ReportTable& table, const char* id) {
     return out + "</table>\n";
 }
 
+std::string ReportJsonTable(const std::vector<std::pair<std::string, const ReportJson*>>& objects,
+                            const char* labelHeading, const char* id) {
+    return ReportFieldTable(REPORT_OTHER, objects, labelHeading, id);
+}
+
 std::string ReportNotMeasured(const char* what) {
     return std::string("<p class=\"nm\">") + ReportEscape(what) + ": not measured in this run.</p>\n";
 }

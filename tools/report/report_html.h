@@ -10,6 +10,9 @@
 //    not finite.
 //  - ReportPicture: a picture at its size (at most the page's width) with its caption, linked
 //    to itself; ReportThumbnail the same, 320 pixels wide, to stand beside others.
+//  - ReportJsonTable: one row per labelled JSON object (the label first), one column per
+//    member any of them holds, headed by its name in words (ReportFieldTable of no known
+//    fields): for objects the page has no field list for.
 //  - ReportNotMeasured: the sentence a section shows for what the run did not record.
 //  - Nothing here touches files; allocation by the standard containers.
 #pragma once
@@ -29,6 +32,8 @@ std::string ReportEscape(const std::string& text);
 std::string ReportHref(const std::string& relativePath);
 std::string ReportCell(bool has, double value, int decimals);
 std::string ReportTableHtml(const ReportTable& table, const char* id);
+std::string ReportJsonTable(const std::vector<std::pair<std::string, const ReportJson*>>& objects,
+                            const char* labelHeading, const char* id);
 std::string ReportNotMeasured(const char* what);
 std::string ReportPicture(const std::string& relativePath, const std::string& caption);
 std::string ReportThumbnail(const std::string& relativePath, const std::string& caption);
