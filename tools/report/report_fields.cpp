@@ -9,7 +9,7 @@
 namespace {
 
 const char* const FPS = "frames per second";
-const char* const LIMIT_SHARE = "share of the renderer&#39;s limit (program over the fastest reference)";
+const char* const LIMIT_SHARE = "share of the renderer&#39;s limit (the program over the reference)";
 const char* const POINT_MTPS = "million triangles per second";
 const char* const POINT_SHARE = "share of the limit";
 const char* const SWITCHING = "level switching alone (% of the window)";
@@ -55,6 +55,9 @@ const std::vector<ReportField> LIMIT_POINT = {
     {"time_ms", "", "at (s of the flight)", REPORT_MS_AS_S, 1, true},
     {"triangles", "", "triangles drawn", REPORT_COUNT, 0, true},
     {"program_mtps", POINT_MTPS, "program", REPORT_FIXED, 2, true},
+    {"same_picture_mtps", POINT_MTPS, "the same picture in one draw (lit, grid and text)", REPORT_FIXED, 2, true},
+    {"unlit_mtps", POINT_MTPS, "the same triangles in one draw, unlit", REPORT_FIXED, 2, true},
+    // The references of older runs.
     {"fixed_mtps", POINT_MTPS, "fixed-function reference", REPORT_FIXED, 2, true},
     {"trivial_mtps", POINT_MTPS, "transform-only reference", REPORT_FIXED, 2, true},
     {"share", POINT_SHARE, "median of the rounds", REPORT_FIXED, 3, true},

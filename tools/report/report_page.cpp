@@ -275,8 +275,9 @@ std::string Limit(const ReportRun& run) {
     const std::string table = ReportFieldTable(REPORT_LIMIT, shares, "program", "limit-table");
     if (table.empty()) return out + ReportNotMeasured("The renderer's limit");
     out += table +
-           "<p>The program&#39;s triangles per second over those of the same triangles drawn the fastest way "
-           "(one draw, held still), at points of the flight (1 is the renderer&#39;s limit):</p>\n";
+           "<p>The program&#39;s triangles per second over those of the reference, its triangles drawn in one "
+           "call, held still, at points of the flight (1 is the renderer&#39;s limit; the columns name what each "
+           "reference draws):</p>\n";
     return out + ReportFieldTable(REPORT_LIMIT_POINT, points, "program", "limit-points");
 }
 
