@@ -136,9 +136,10 @@ void AppendImageTable(std::string& out, const std::vector<SummaryProgram>& progr
     if (!any) return;
     Append(out,
            "\nimage error against every tank at full detail (PSNR in dB; differing: share of pixels where a "
-           "channel differs by more than the threshold, %%):\n");
+           "channel differs by more than the threshold, %%; meas. FPS: of the measure's own draws, not the "
+           "flight's):\n");
     Append(out, "%-12s %7s %9s %9s %9s %9s %9s %8s %9s\n", "program", "frames", "PSNR mean", "PSNR p5", "diff 95th",
-           "diff 99th", "diff max", "worst s", "FPS");
+           "diff 99th", "diff max", "worst s", "meas. FPS");
     for (const SummaryProgram& p : programs) {
         if (!p.hasImage) continue;
         const SummaryImage& e = p.image;
