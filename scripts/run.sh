@@ -8,7 +8,7 @@
 # build/runs/latest points to the newest finished run. The runner itself is build/tools/runner/lodrun.
 #
 #   bash scripts/run.sh                    the default run
-#   bash scripts/run.sh --models DIR       a model folder of your own (demo.txt, full/ inside)
+#   bash scripts/run.sh --models DIR       a model folder of your own (flight.txt, full/ inside)
 #   bash scripts/run.sh --mesh FILE        prepare FILE (OBJ, OFF, PLY, STL) as build/models-NAME and run it
 #   bash scripts/run.sh --demo FILE        play FILE instead, e.g. a flight you recorded
 #   bash scripts/run.sh --accept-warnings  play a demo that the demo check warns about

@@ -33,9 +33,9 @@ void OnSignal(int signo) { g_stop = signo; }
 void Usage(FILE* f) {
     std::fputs(
         "usage: lodrun [options]   (scripts/run.sh builds first and calls it)\n"
-        "  --models DIR        a model folder of your own (demo.txt, full/ inside)\n"
+        "  --models DIR        a model folder of your own (flight.txt, full/ inside)\n"
         "  --mesh FILE         prepare FILE (OBJ, OFF, PLY, STL) as such a folder, build/models-NAME, and run it\n"
-        "  --demo FILE         play FILE instead of the model folder's demo.txt, e.g. a flight you recorded\n"
+        "  --demo FILE         play FILE instead of the model folder's flight.txt, e.g. a flight you recorded\n"
         "  --accept-warnings   play a demo that the demo check warns about\n"
         "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
         "                      (full_detail), in that order or yours\n"
@@ -58,6 +58,12 @@ void Usage(FILE* f) {
 int Refuse(const std::string& text) {
     std::fprintf(stderr, "ERROR: %s\n", text.c_str());
     return 2;
+}
+
+// A run stopped by SIGINT or SIGTERM before its run folder was made.
+int Stopped(const char* when) {
+    std::fprintf(stderr, "ERROR: interrupted by %s %s\n", g_stop == SIGINT ? "SIGINT" : "SIGTERM", when);
+    return 128 + g_stop;
 }
 
 std::string Slurp(const std::string& path) {
@@ -146,7 +152,10 @@ struct Run {
 int CheckInputs(Run& r) {
     const RunOptions& o = r.o;
     if (!o.mesh.empty() && !RunIsReadable(o.mesh)) return Refuse("cannot read the mesh " + o.mesh);
+    if (!o.mesh.empty() && !RunIsRegularFile(o.mesh)) return Refuse("the mesh " + o.mesh + " is not a regular file");
     if (!o.demo.empty() && !RunIsReadable(o.demo)) return Refuse("cannot read the demo " + o.demo);
+    // A FIFO or a device would block the demo check or never end.
+    if (!o.demo.empty() && !RunIsRegularFile(o.demo)) return Refuse("the demo " + o.demo + " is not a regular file");
     if (!o.models.empty() && access(o.models.c_str(), X_OK) != 0) return Refuse("no model folder " + o.models);
     return 0;
 }
@@ -168,13 +177,15 @@ int CheckRows(Run& r) {
 
 int CheckDemo(Run& r) {
     if (!RunIsReadable(r.in.demo))
-        return Refuse("no demo: " + r.in.demo + " does not exist (" + r.lodflight +
-                      " --out DIR writes the default flight)");
+        return Refuse("no flight: " + r.in.demo + " does not exist (" + r.lodflight +
+                      " --out DIR writes the default flight; a recording plays with --demo FILE)");
+    if (!RunIsRegularFile(r.in.demo)) return Refuse("the demo " + r.in.demo + " is not a regular file");
     std::string out;
     int code = 1;
     RunError error;
     RunCommand check{r.lodflight, {"--check", r.in.demo}, "", "", "", {}, false};
     if (RunCapture(check, true, &g_stop, out, &code, error) != 0) return Refuse(error.get());
+    if (g_stop) return Stopped("during the demo check");
     std::vector<std::string> warnings;
     if (code != 0) {
         std::string text = out.substr(0, out.find('\n'));
@@ -475,14 +486,16 @@ int Prepare(Run& r) {
         RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop};
         RunError error;
         if (RunPrepareMesh(mesh, error) != 0) {
-            if (g_stop) return 128 + g_stop;
-            std::fprintf(stderr, "ERROR: could not prepare the mesh %s\n", error.get());
-            return 1;
+            if (g_stop) return Stopped(("while preparing the mesh " + o.mesh).c_str());
+            // lodprep's refusal of the mesh is bad input, like the other refusals.
+            return Refuse(std::string("could not prepare the mesh: ") + error.get());
         }
     }
     r.in.models = RunAbsolute(o.models.empty() ? o.build + "/models" : o.models);
     if (access(r.in.models.c_str(), X_OK) != 0) return Refuse("no model folder " + r.in.models);
-    r.in.demo = RunAbsolute(o.demo.empty() ? r.in.models + "/demo.txt" : o.demo);
+    // The model folder's flight.txt, which no recording writes (R records demo.txt where a
+    // program runs): the run plays the flight it says; a recording plays only with --demo.
+    r.in.demo = RunAbsolute(o.demo.empty() ? r.in.models + "/flight.txt" : o.demo);
     r.in.glProbe = r.probe;
     r.runs = RunAbsolute(o.out.empty() ? o.build + "/runs" : o.out);
     return 0;
