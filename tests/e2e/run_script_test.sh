@@ -135,6 +135,22 @@ for row in swpm_demo full_detail; do
         { echo "FAILED: $row did not get the flight as its demo.txt"; fails=$((fails + 1)); }
 done
 
+# The run's model is fixed when it starts: a model folder that changes while a row plays
+# (another run preparing a mesh of the same name) changes nothing in the rows after it.
+mkdir -p "$tmp/shared/full" "$tmp/changing/programs"
+cp "$models"/t72*_*.txt "$models/flight.txt" "$tmp/shared/"
+cp "$models"/full/t72_*.txt "$tmp/shared/full/"
+cp "$tmp/shared/t72d_vb.txt" "$tmp/t72d_vb.orig"
+cp -rs "$fake/." "$tmp/changing/" 2>/dev/null || true
+rm -f "$tmp/changing/programs/swpm_demo"
+printf '#!/bin/sh\necho changed >>%s\nkill -SEGV $$\n' "$tmp/shared/t72d_vb.txt" >"$tmp/changing/programs/swpm_demo"
+chmod +x "$tmp/changing/programs/swpm_demo"
+expect "a model folder that changes during the run" '^ERROR: failed: swpm_demo crashed' \
+    env -u DISPLAY bash "$run" --build "$tmp/changing" --no-build --out "$tmp/changing-runs" --models "$tmp/shared" \
+    --only swpm,dlod
+cmp -s "$tmp/t72d_vb.orig" "$tmp/changing-runs/latest/dlod_demo/t72d_vb.txt" ||
+    { echo "FAILED: dlod_demo was given the model as it was after swpm_demo played"; fails=$((fails + 1)); }
+
 # SIGTERM while the demo is checked: the run stops with 143 and says so.
 mkdir -p "$tmp/slowcheck"
 cp -rs "$fake/." "$tmp/slowcheck/" 2>/dev/null || true

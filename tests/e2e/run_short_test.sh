@@ -47,6 +47,18 @@ for row in swpm_demo dlod_demo full_detail; do
     [ -s "$run/$row/intro.tga" ] || fail "$row: the intro picture was not copied beside the demo"
 done
 
+# Every row is cut at the end of the intro by the clock: each reports the flight's 4 seconds,
+# give or take one results line, however its first lines fell around the Play key.
+awk -F': ' '/"program":/ { name = $2 } /"seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
+[ "$(wc -l <"$tmp/seconds.txt")" = 3 ] || fail "summary.json: $(cat "$tmp/seconds.txt")"
+while IFS='|' read -r name seconds; do
+    awk -v s="$seconds" 'BEGIN { exit !(s >= 2.7 && s <= 5.3) }' ||
+        fail "$name reports $seconds s of a 4-s flight (the intro is in its figures, or the flight is not)"
+done <"$tmp/seconds.txt"
+# Its models are the run's: each hashed by itself.
+for key in model_hash_swpm model_hash_dlod model_hash_full model_hash; do
+    grep -qE "^    \"$key\": \"[0-9a-f]{16}\",\$" "$run/summary.json" || fail "summary.json does not record $key"
+done
 [ "$(head -n 1 "$run/results.csv")" = "program,second,triangles_per_second,fps" ] || fail "results.csv header"
 for label in swpm_demo dlod_demo "full detail"; do
     grep -q "^$label,[0-9.]*,[0-9.]*,[0-9.]*\$" "$run/results.csv" || fail "results.csv has no row of $label"

@@ -163,6 +163,31 @@ TEST(RunPlay, ErrorLinesAreFoundAtTheStartOfAnyLine) {
     EXPECT_EQ(RunFirstErrorLine("no ERROR: inside a line\nERRORS: 0\n"), "");
 }
 
+// The results lines before the flight, from when each showed (seconds after the Play key was
+// about to be typed) and its frame rate; the intro ends at 3 s. Cases as runs gave them.
+TEST(RunPlay, TheLinesBeforeTheFlightAreCountedByTheClock) {
+    struct Case {
+        const char* name;
+        std::vector<double> seen, rates;
+        double introEndS;
+        int before;
+    } cases[] = {
+        // The first line is the one over the intro (2 frames in 3.3 s): it alone is left out.
+        {"no line before the intro", {3.4, 4.5, 5.6, 6.7}, {0.61, 5.1, 7.2, 7.0}, 3, 1},
+        // A line from the frame that took the Play key, seen before the intro ended.
+        {"a line before the intro", {0.3, 3.2, 4.3, 5.4}, {7.0, 0.33, 7.1, 7.0}, 3, 2},
+        // Slow frames (1.5 s): that line shows only after the intro's end; the one over the
+        // intro comes 2.8 s after it, longer than its own 1.56 s.
+        {"a late line before the intro", {3.2, 6.0, 7.6, 9.2}, {0.64, 0.35, 1.26, 0.64}, 3, 2},
+        // Slow frames and no line before the intro: the next line is no longer than it.
+        {"slow, no line before the intro", {4.6, 6.2, 7.8}, {0.35, 0.64, 0.64}, 3, 1},
+        {"no intro", {0.5, 1.6, 2.7}, {7.0, 7.0, 7.0}, 0, 1},
+        {"no line at all", {}, {}, 3, 1},
+        {"ended during the intro", {0.3}, {7.0}, 3, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunLinesBeforeFlight(c.seen, c.rates, c.introEndS), c.before) << c.name;
+}
+
 // Stand-ins for lodprep and lodflight: the preparation goes to a fresh folder that is renamed
 // into place only when both worked.
 TEST(RunMesh, AFailedPreparationLeavesNothingAndNamesTheMesh) {

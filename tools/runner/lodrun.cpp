@@ -90,6 +90,7 @@ std::string DirName(const std::string& p) {
 
 struct Demo {
     unsigned long long endMs = 0;
+    unsigned long long introEndMs = 0;
     std::vector<std::string> intros;
     bool closes = false;
 };
@@ -110,6 +111,8 @@ int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& war
         found = true;
         demo.endMs = std::strtoull(line.c_str() + 7, nullptr, 10);
         demo.closes = line.find(" closes=1") != std::string::npos;
+        const size_t intro = line.find(" intro_end_ms=");
+        if (intro != std::string::npos) demo.introEndMs = std::strtoull(line.c_str() + intro + 14, nullptr, 10);
         const size_t counted = line.find(" warnings=");
         if (counted != std::string::npos) {
             const unsigned long long k = std::strtoull(line.c_str() + counted + 10, nullptr, 10);
@@ -143,6 +146,9 @@ struct Run {
     RunInputs in;
     Demo demo;
     std::string runs, name, folder;
+    std::vector<std::pair<std::string, std::string>> meshHashes;  // what --mesh prepared, by row name
+    std::vector<std::string> modelNotes;                          // lodprep's notes on the model
+    int modelLevels = 0;
     std::vector<std::string> failed;
     std::vector<std::string> played;  // LABEL=FOLDER of every row that ran
     std::vector<std::string> labels;
@@ -218,12 +224,52 @@ int CheckDemo(Run& r) {
     return 0;
 }
 
-// The row's folder: the model files, the run's copy of the demo and its intro pictures.
-int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned long long* endMs, RunError& error) {
-    if (RunMakeDirs(out, error) != 0) return 1;
-    const std::string from = r.in.models + (*row.modelFolder ? std::string("/") + row.modelFolder : "");
-    for (const char* f : row.files)
-        if (RunCopyFile(from + "/" + f, out + "/" + f, error) != 0) return 1;
+std::string RecordValue(const RunRecord& record, const std::string& key) {
+    for (const auto& kv : record)
+        if (kv.first == key) return kv.second;
+    return "";
+}
+
+// The model of the run is fixed when it starts: every row's model files are copied into its
+// folder before the first row plays, so a model folder that changes later (a rebuild, another
+// run preparing a mesh of the same name) changes nothing here. Also the model's level count
+// and lodprep's notes (model.txt), which the summary shows. "" or why a row cannot play.
+std::vector<std::string> CopyModels(Run& r) {
+    std::vector<std::string> problems;
+    for (RunRowKind kind : r.o.rows) {
+        const RunRowInfo& row = RunRowOf(kind);
+        const std::string out = r.folder + "/" + row.folder;
+        const std::string from = r.in.models + (*row.modelFolder ? std::string("/") + row.modelFolder : "");
+        RunError error;
+        bool ok = RunMakeDirs(out, error) == 0;
+        for (const char* f : row.files) ok = ok && RunCopyFile(from + "/" + f, out + "/" + f, error) == 0;
+        std::string info = "levels\t" + std::to_string(row.figureTool ? r.modelLevels : 1) + "\n";
+        if (row.figureTool)
+            for (const std::string& note : r.modelNotes) info += "note\t" + note + "\n";
+        ok = ok && RunWriteText(out + "/model.txt", info, error) == 0;
+        problems.push_back(ok ? "" : error.get());
+    }
+    return problems;
+}
+
+// The row's copies against the run's record: what it plays is the model the record names.
+int CheckRowModel(const RunRecord& record, const RunRowInfo& row, const std::string& out, RunError& error) {
+    const std::string key = std::string("model_hash_") + row.name, recorded = RecordValue(record, key);
+    std::string hex;
+    if (RunHashFiles(out, std::vector<std::string>(std::begin(row.files), std::end(row.files)), hex, error) != 0)
+        return 1;
+    if (hex != recorded) {
+        error.set("its model files in %s are not the run's model (%s %s recorded, %s there)", out.c_str(), key.c_str(),
+                  recorded.c_str(), hex.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The row's folder: the run's copy of the demo and its intro pictures beside the model
+// files CopyModels put there.
+int PrepareRow(Run& r, const std::string& out, unsigned long long* endMs, unsigned long long* introEndMs,
+               RunError& error) {
     std::string said;
     int code = 1;
     RunCommand forRun{r.lodflight, {"--for-run", r.in.demo, out + "/demo.txt"}, "", "", "", {}, false};
@@ -235,6 +281,7 @@ int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned l
         return 1;
     }
     *endMs = copy.endMs;
+    *introEndMs = copy.introEndMs;
     for (const std::string& name : r.demo.intros) {
         const std::string picture = DirName(r.in.demo) + "/" + name;
         if (name.find('/') == std::string::npos && RunIsReadable(picture) &&
@@ -244,15 +291,18 @@ int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned l
     return 0;
 }
 
-void PlayRows(Run& r, Display* dpy) {
-    for (RunRowKind kind : r.o.rows) {
+void PlayRows(Run& r, Display* dpy, const RunRecord& record) {
+    const std::vector<std::string> copied = CopyModels(r);
+    for (size_t i = 0; i < r.o.rows.size(); ++i) {
         if (g_stop) break;
-        const RunRowInfo& row = RunRowOf(kind);
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
         const std::string out = r.folder + "/" + row.folder;
-        unsigned long long endMs = 0;
+        unsigned long long endMs = 0, introEndMs = 0;
         RunError error;
         std::string status;
-        if (PrepareRow(r, row, out, &endMs, error) != 0) {
+        if (!copied[i].empty()) error.set("%s", copied[i].c_str());
+        if (!copied[i].empty() || CheckRowModel(record, row, out, error) != 0 ||
+            PrepareRow(r, out, &endMs, &introEndMs, error) != 0) {
             status = std::string("could not be prepared: ") + error.get();
             std::ofstream(out + "/status.txt") << status << "\n";
         } else {
@@ -263,6 +313,7 @@ void PlayRows(Run& r, Display* dpy) {
             command.program = r.o.build + "/programs/" + row.program;
             command.folder = out;
             command.endMs = endMs;
+            command.introEndMs = introEndMs;
             command.marginS = RunMarginSeconds(endMs);
             if (r.o.hasCurve) command.env.emplace_back("LOD_CURVE", r.o.curveText);
             command.stop = &g_stop;
@@ -483,7 +534,7 @@ int Prepare(Run& r) {
         name = name.substr(
             0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         o.models = o.build + "/models-" + name;
-        RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop};
+        RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop, &r.meshHashes, &r.modelNotes};
         RunError error;
         if (RunPrepareMesh(mesh, error) != 0) {
             if (g_stop) return Stopped(("while preparing the mesh " + o.mesh).c_str());
@@ -493,6 +544,14 @@ int Prepare(Run& r) {
     }
     r.in.models = RunAbsolute(o.models.empty() ? o.build + "/models" : o.models);
     if (access(r.in.models.c_str(), X_OK) != 0) return Refuse("no model folder " + r.in.models);
+    if (o.mesh.empty()) r.modelNotes = RunModelNotes(r.in.models + "/prep.txt");
+    r.modelLevels = RunModelLevels(r.in.models);
+    for (const std::string& note : r.modelNotes) std::printf("lodprep: %s\n", note.c_str());
+    if (r.modelLevels == 1)
+        std::printf(
+            "warning: the model in %s has a single level of detail: swpm_demo and dlod_demo draw it whole, so "
+            "their speed-ups say nothing about level of detail\n",
+            r.in.models.c_str());
     // The model folder's flight.txt, which no recording writes (R records demo.txt where a
     // program runs): the run plays the flight it says; a recording plays only with --demo.
     r.in.demo = RunAbsolute(o.demo.empty() ? r.in.models + "/flight.txt" : o.demo);
@@ -543,10 +602,20 @@ int main(int argc, char** argv) {
     r.folder = r.runs + "/" + r.name;
     RunRecord record;
     if (RunProvenance(r.o, r.in, record, error) != 0) return Refuse(error.get());
+    // A mesh prepared for this run: the folder must still hold what this run prepared.
+    for (const auto& made : r.meshHashes) {
+        const std::string now = RecordValue(record, "model_hash_" + made.first);
+        if (!now.empty() && now != made.second) {
+            rmdir(r.folder.c_str());
+            return Refuse("the model folder " + r.in.models +
+                          " was replaced after this run prepared it (by another run of a mesh of the same name?); "
+                          "run again");
+        }
+    }
     std::printf("Run %s: %s on %s\n%s", r.name.c_str(), r.in.demo.c_str(), r.in.models.c_str(),
                 RunProvenanceHeader(record).c_str());
     std::fflush(stdout);
-    PlayRows(r, dpy.get());
+    PlayRows(r, dpy.get(), record);
     if (r.o.figures && !g_stop) RunAllFigures(r);
     return Finish(r, record);
 }

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "tools/runner/run_child.h"
+#include "tools/runner/run_folder.h"
 #include "tools/runner/run_window.h"
 
 namespace {
@@ -82,14 +84,54 @@ int WaitForWindow(Display* dpy, RunChild& child, const RunPlayInput& command, Wi
     return 1;
 }
 
+// The frame rate (second number) of every whole line in the file so far.
+std::vector<double> LineRates(const std::string& path) {
+    std::vector<double> rates;
+    std::istringstream in(ReadText(path, 1 << 20));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof()) break;  // no line end yet: the program is writing it
+        const size_t tab = line.find('\t');
+        rates.push_back(tab == std::string::npos ? 0 : std::strtod(line.c_str() + tab + 1, nullptr));
+    }
+    return rates;
+}
+
+}  // namespace
+
+int RunLinesBeforeFlight(const std::vector<double>& seenS, const std::vector<double>& rates, double introEndS) {
+    if (introEndS <= 0 || seenS.empty()) return 1;
+    size_t k = 0;
+    while (k < seenS.size() && seenS[k] < introEndS) ++k;
+    if (k >= seenS.size()) return static_cast<int>(k);
+    // Line k or line k + 1 reaches back over the intro: the one with the longer interval.
+    double intervalK = seenS[k] - (k > 0 ? seenS[k - 1] : 0);
+    if (k == 0) intervalK = rates.empty() || !(rates[0] > 0) ? 1.0 : std::ceil(rates[0] - 1e-4) / rates[0];
+    const bool next = k + 1 < seenS.size() && seenS[k + 1] - seenS[k] > intervalK;
+    return static_cast<int>(k + (next ? 2 : 1));
+}
+
+namespace {
+
 // Watches the playback until the program ends or must be stopped; "" while all is well.
-std::string WatchPlayback(RunChild& child, const RunPlayInput& command) {
+// `beforeIntroEnd` gets the results lines written while the intro still showed.
+// `typed` is when the Play key was about to be typed: the program's demo clock cannot start
+// before it, so a line seen before `typed` + the intro's end was written before the intro
+// ended (none is written while it shows), and the line that reaches back into it comes later.
+std::string WatchPlayback(RunChild& child, const RunPlayInput& command, Clock::time_point typed, int* beforeIntroEnd) {
     const int total = static_cast<int>((command.endMs + 999) / 1000);
     const std::string results = command.folder + "/results.txt";
     const Clock::time_point start = Clock::now();
+    const double introEndS = static_cast<double>(command.introEndMs) / 1000.0;
     int lastLine = -1;
     std::string status;
+    std::vector<double> seenS, rates;
     while (!RunChildPoll(child)) {
+        // When each results line showed, until a few past the intro's end.
+        if (introEndS > 0 && seenS.size() < 8) {
+            rates = LineRates(results);
+            while (seenS.size() < rates.size()) seenS.push_back(SecondsSince(typed));
+        }
         const int played = static_cast<int>(SecondsSince(start));
         Progress(command.label, played, total, &lastLine);
         if (command.stop && *command.stop) {
@@ -105,6 +147,7 @@ std::string WatchPlayback(RunChild& child, const RunPlayInput& command) {
         usleep(100000);
     }
     if (isatty(1)) std::printf("\n");
+    *beforeIntroEnd = RunLinesBeforeFlight(seenS, rates, introEndS);
     return status;
 }
 
@@ -166,10 +209,16 @@ int RunPlay(Display* dpy, const RunPlayInput& command, std::string& status) {
                 const std::string ended = child.code == 0 ? "ended" : RunExitText(child.code);
                 status = ended + " before showing its window" + (said.empty() ? "" : ": " + said);
             }
-        } else if (!PressPlay(dpy, win)) {
+        } else if (const Clock::time_point typed = Clock::now(); !PressPlay(dpy, win)) {
             status = "the Play key could not be typed (xdotool failed; stopped)";
         } else {
-            status = WatchPlayback(child, command);
+            int beforeIntroEnd = 0;
+            status = WatchPlayback(child, command, typed, &beforeIntroEnd);
+            RunError written;
+            if (RunWriteText(command.folder + "/lines_before_flight.txt", std::to_string(beforeIntroEnd) + "\n",
+                             written) != 0 &&
+                status.empty())
+                status = written.get();
         }
         RunChildStop(child, 3000);
         if (status.empty()) {

@@ -8,6 +8,7 @@
 
 #include "profile/profile.h"
 #include "tools/runner/run_folder.h"
+#include "tools/runner/run_mesh.h"
 
 namespace {
 
@@ -106,6 +107,13 @@ int RunProvenance(const RunOptions& options, const RunInputs& inputs, RunRecord&
         for (const std::string& n : names) list += (list.empty() ? "" : " ") + n;
         record.emplace_back(*sub ? "full_detail_model_hash" : "model_hash", hex);
         record.emplace_back(*sub ? "full_detail_model_files" : "model_files", list);
+    }
+    // Each model by itself, so that runs of different rows compare on the models both played.
+    for (RunRowKind kind : options.rows) {
+        const RunRowInfo& row = RunRowOf(kind);
+        std::string hex;
+        if (RunModelHash(inputs.models, row, hex, error) != 0) return 1;
+        record.emplace_back(std::string("model_hash_") + row.name, hex);
     }
     std::string hex;
     record.emplace_back("demo", inputs.demo);

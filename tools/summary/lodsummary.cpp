@@ -1,6 +1,7 @@
 // lodsummary: turns the folders of a benchmark run into results.csv, summary.json and the
 // table printed at the end of the run.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,24 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
     if (ReadWhole(folder + "/image_error.txt", text)) {
         p.hasImage = SummaryParseImage(text, p.image, imageError) == 0;
         if (!p.hasImage) p.figuresError = imageError.get();
+    }
+    // What the runner measured about the row: the results lines before the flight (by the
+    // clock; without the file, the first line alone) and the model's levels and notes.
+    if (ReadWhole(folder + "/lines_before_flight.txt", text)) {
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (end != text.c_str() && n >= 1 && n < 1000000) p.linesBeforeFlight = static_cast<int>(n);
+    }
+    if (ReadWhole(folder + "/model.txt", text)) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (line.compare(0, 7, "levels\t") == 0) p.modelLevels = std::atoi(line.c_str() + 7);
+            if (line.compare(0, 5, "note\t") == 0) p.modelNotes.push_back(line.substr(5));
+        }
     }
     if (p.status.empty()) p.status = p.lines.empty() ? "no results" : "ok";
     SummaryCompute(p);
