@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/runner/run_child.h"
+#include "tools/runner/run_figures.h"
 #include "tools/runner/run_folder.h"
 #include "tools/runner/run_mesh.h"
 #include "tools/runner/run_play.h"
@@ -186,6 +187,70 @@ TEST(RunPlay, TheLinesBeforeTheFlightAreCountedByTheClock) {
         {"ended during the intro", {0.3}, {7.0}, 3, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(RunLinesBeforeFlight(c.seen, c.rates, c.introEndS), c.before) << c.name;
+}
+
+// A figure tool's end as the run judges it: a non-zero status or an "ERROR: " line on
+// either stream fails the figure, whatever the status (a tool that reports its failure only
+// in words is not a good figure).
+TEST(RunFigures, AToolThatSaysErrorFailsItsFigureWhateverItsStatus) {
+    Scratch s;
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* failure;  // in the failure text; null for a good figure
+    } cases[] = {
+        {"good", "echo 'points 6'", nullptr},
+        {"error line, status 0", "echo 'ERROR: cannot write limit.txt: No space left on device'",
+         "ERROR: cannot write limit.txt: No space left on device"},
+        {"error line on stderr, status 0", "echo 'ERROR: no GL context' >&2", "ERROR: no GL context"},
+        {"status 3", "exit 3", "exited with status 3"},
+        {"crash", "kill -SEGV $$", "crashed (signal 11)"},
+    };
+    for (const Case& c : cases) {
+        const std::string tool = s.dir + "/tool.sh";
+        Write(tool, std::string("#!/bin/sh\n") + c.script + "\n");
+        chmod(tool.c_str(), 0755);
+        std::vector<RunFigureJob> jobs = {
+            {"row limit figure", tool, {}, s.dir, "limit.txt", "limit.log", "", "", "limit"}};
+        std::vector<std::string> failures;
+        bool interrupted = true;
+        RunFigures(jobs, 1, nullptr, failures, &interrupted);
+        EXPECT_FALSE(interrupted) << c.name;
+        EXPECT_TRUE(jobs[0].finished) << c.name;
+        if (!c.failure) {
+            EXPECT_TRUE(failures.empty()) << c.name << ": " << (failures.empty() ? "" : failures[0]);
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u) << c.name;
+        EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.name << ": " << failures[0];
+    }
+}
+
+// A run stopped during its figures: what did not end is named in interrupted.txt, once per
+// figure and row; what ended is not.
+TEST(RunFigures, FiguresCutShortAreMarkedInterrupted) {
+    Scratch s;
+    const std::string a = s.dir + "/a", b = s.dir + "/b";
+    RunError error;
+    ASSERT_EQ(RunMakeDirs(a, error), 0);
+    ASSERT_EQ(RunMakeDirs(b, error), 0);
+    std::vector<RunFigureJob> done = {{"a limit", "/bin/true", {}, a, "limit.txt", "limit.log", "", "", "limit"}};
+    std::vector<std::string> failures;
+    bool interrupted = false;
+    RunFigures(done, 1, nullptr, failures, &interrupted);
+    ASSERT_TRUE(done[0].finished);
+    const volatile sig_atomic_t stop = SIGINT;
+    std::vector<RunFigureJob> cut = {
+        {"a popping on", "/bin/sleep", {"5"}, a, "on.part", "on.log", "popping.txt", "popping.log", "popping"},
+        {"a popping off", "/bin/sleep", {"5"}, a, "off.part", "off.log", "popping.txt", "popping.log", "popping"},
+        {"b image error", "/bin/sleep", {"5"}, b, "lodtune.txt", "lodtune.log", "", "", "image_error"}};
+    EXPECT_EQ(RunFigures(cut, 2, &stop, failures, &interrupted), 1);
+    EXPECT_TRUE(interrupted);
+    std::vector<RunFigureJob> all = done;
+    all.insert(all.end(), cut.begin(), cut.end());
+    ASSERT_EQ(RunMarkInterrupted(all, error), 0) << error.get();
+    EXPECT_EQ(Read(a + "/interrupted.txt"), "popping\n");
+    EXPECT_EQ(Read(b + "/interrupted.txt"), "image_error\n");
 }
 
 // Stand-ins for lodprep and lodflight: the preparation goes to a fresh folder that is renamed

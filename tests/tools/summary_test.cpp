@@ -353,6 +353,19 @@ TEST(LodSummaryTool, LeavesOutTheLinesBeforeTheFlightAndWarnsAboutASingleLevel) 
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6) << csv;
     EXPECT_NE(ReadAll(root + "/table.txt").find("warning: swpm_demo: its model has a single level of detail"),
               std::string::npos);
+
+    // A limit figure cut short by an interrupted run is no figure, whatever its file holds.
+    WriteFile(root + "/a/limit.txt", LIMIT);
+    WriteFile(root + "/a/interrupted.txt", "limit\n");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string cut = ReadAll(root + "/summary.json");
+    EXPECT_NE(cut.find("\"limit\": {\"status\": \"interrupted\"},"), std::string::npos) << cut;
+    EXPECT_EQ(cut.find("share_mean"), std::string::npos) << cut;
+    const std::string table = ReadAll(root + "/table.txt");
+    EXPECT_EQ(table.find("share of the renderer's limit"), std::string::npos) << table;
+    EXPECT_NE(table.find("swpm_demo: the renderer's limit: interrupted, so no figure"), std::string::npos) << table;
+    std::remove((root + "/a/limit.txt").c_str());
+    std::remove((root + "/a/interrupted.txt").c_str());
     for (const char* f : {"/a/results.txt", "/a/status.txt", "/a/lines_before_flight.txt", "/a/model.txt",
                           "/results.csv", "/summary.json", "/table.txt"})
         std::remove((root + f).c_str());

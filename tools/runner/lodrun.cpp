@@ -357,14 +357,22 @@ void RunAllFigures(Run& r) {
     const int parallel = RunFigureParallel();
     bool interrupted = false;
     if (!timed.empty()) {
-        std::printf("The renderer's limit: %zu jobs side by side, nothing else running\n", timed.size());
+        std::printf("The renderer's limit: %zu %s side by side, nothing else running\n", timed.size(),
+                    timed.size() == 1 ? "job" : "jobs");
         std::fflush(stdout);
         RunFigures(timed, std::min(parallel, static_cast<int>(timed.size())), &g_stop, r.failed, &interrupted);
     }
-    if (untimed.empty() || interrupted || g_stop) return;
-    std::printf("The image error and the popping figures: %zu jobs, %d at a time\n", untimed.size(), parallel);
-    std::fflush(stdout);
-    RunFigures(untimed, parallel, &g_stop, r.failed, &interrupted);
+    if (!untimed.empty() && !interrupted && !g_stop) {
+        std::printf("The image error and the popping figures: %zu %s, %d at a time\n", untimed.size(),
+                    untimed.size() == 1 ? "job" : "jobs", parallel);
+        std::fflush(stdout);
+        RunFigures(untimed, parallel, &g_stop, r.failed, &interrupted);
+    }
+    if (!g_stop) return;
+    // The figures cut short, and those never started, are no figures: the summary says so.
+    timed.insert(timed.end(), untimed.begin(), untimed.end());
+    RunError error;
+    if (RunMarkInterrupted(timed, error) != 0) r.failed.push_back(error.get());
 }
 
 void Summarize(Run& r, const RunRecord& record) {

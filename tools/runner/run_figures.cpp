@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "tools/runner/run_child.h"
+#include "tools/runner/run_folder.h"
 #include "tools/runner/run_play.h"
 
 namespace {
@@ -78,7 +80,7 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
         return {};
     }
     std::vector<RunFigureJob> jobs;
-    jobs.push_back({label + " limit figure", limit, {"demo.txt"}, folder, "limit.txt", "limit.log", "", ""});
+    jobs.push_back({label + " limit figure", limit, {"demo.txt"}, folder, "limit.txt", "limit.log", "", "", "limit"});
     for (const char* g : {"on", "off"}) {
         const std::string part = std::string("popping-") + g;
         jobs.push_back({label + " popping figure, geomorphing " + g,
@@ -88,7 +90,8 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
                         part + ".part",
                         part + ".log",
                         "popping.txt",
-                        "popping.log"});
+                        "popping.log",
+                        "popping"});
     }
     // An earlier run's figures never join this one's.
     std::ofstream(folder + "/popping.txt", std::ios::trunc);
@@ -110,7 +113,19 @@ std::vector<RunFigureJob> RunImageErrorJobs(const std::string& label, const std:
         args.push_back("--curve");
         args.push_back(curve);
     }
-    return {{label + " image error", lodtune, args, folder, "lodtune.txt", "lodtune.log", "", ""}};
+    return {{label + " image error", lodtune, args, folder, "lodtune.txt", "lodtune.log", "", "", "image_error"}};
+}
+
+int RunMarkInterrupted(const std::vector<RunFigureJob>& jobs, RunError& error) {
+    std::vector<std::string> marked;  // folder + figure
+    for (const RunFigureJob& job : jobs) {
+        const std::string key = job.folder + "\n" + job.figure;
+        if (job.finished || job.figure.empty() || std::find(marked.begin(), marked.end(), key) != marked.end())
+            continue;
+        marked.push_back(key);
+        if (RunAppendText(job.folder + "/interrupted.txt", job.figure + "\n", error) != 0) return 1;
+    }
+    return 0;
 }
 
 int RunFigureParallel() {
@@ -143,6 +158,7 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
                                {},       true};
             RunError error;
             if (RunChildStart(command, r.child, error) != 0) {
+                jobs[r.job].finished = true;
                 failures.push_back(job.what + ": " + error.get());
                 ++done;
                 continue;
@@ -154,7 +170,8 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
                 ++i;
                 continue;
             }
-            const RunFigureJob& job = jobs[running[i].job];
+            RunFigureJob& job = jobs[running[i].job];
+            job.finished = true;
             const std::string failure = JobFailure(job, running[i].child.code);
             if (!failure.empty()) failures.push_back(failure);
             std::printf("  %s: %s in %.0f s\n", job.what.c_str(), failure.empty() ? "done" : "FAILED",

@@ -69,6 +69,13 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
         }
     }
     if (ReadWhole(folder + "/report.txt", text)) p.hasReport = SummaryParseReport(text, p.report) == 0;
+    // The figures the runner cut short ("limit", "popping", "image_error", a line each in
+    // interrupted.txt) are no figures, whatever their files hold.
+    if (ReadWhole(folder + "/interrupted.txt", text)) {
+        for (const char* figure : {"limit", "popping", "image_error"})
+            if (("\n" + text).find(std::string("\n") + figure + "\n") != std::string::npos)
+                (figure[0] == 'l' ? p.limitStatus : figure[0] == 'p' ? p.poppingStatus : p.imageStatus) = "interrupted";
+    }
     // The renderer's limit and the popping figure, when the run measured them.
     SummaryError figureError;
     if (ReadWhole(folder + "/limit.txt", text) && SummaryParseLimit(text, p.limit, figureError) != 0)
@@ -98,6 +105,9 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
             if (line.compare(0, 5, "note\t") == 0) p.modelNotes.push_back(line.substr(5));
         }
     }
+    if (!p.limitStatus.empty()) p.limit.clear();
+    if (!p.poppingStatus.empty()) p.popping.clear();
+    if (!p.imageStatus.empty()) p.hasImage = false;
     if (p.status.empty()) p.status = p.lines.empty() ? "no results" : "ok";
     SummaryCompute(p);
     return readable;

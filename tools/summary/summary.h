@@ -22,6 +22,8 @@
 //    Play command. The figures are over the remaining lines: seconds and frames summed, mean FPS = frames / seconds,
 //    mean MTPS weighted by interval length, median and 5th percentile of the per-line frame rates (linear between the
 //    two nearest ranks). With no line left, `hasFigures` is false.
+//  - A figure named in the folder's interrupted.txt (the runner stopped before it ended) is
+//    "interrupted": its file, whatever it holds, gives no figure.
 //  - SummaryParseRecord reads the record of what ran ("key<TAB>value" lines, as the runner
 //    writes them): a non-empty line without a tab, or with an empty key, fails with its
 //    line number.

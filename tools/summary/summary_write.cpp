@@ -101,9 +101,12 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
                    JsonNumber(true, l.frameMs, 1).c_str());
         }
         out += "]},\n";
+    } else if (!p.limitStatus.empty()) {
+        Append(out, "      \"limit\": {\"status\": %s},\n", JsonString(p.limitStatus).c_str());
     } else {
         out += "      \"limit\": null,\n";
     }
+    if (!p.poppingStatus.empty()) Append(out, "      \"popping_status\": %s,\n", JsonString(p.poppingStatus).c_str());
     out += "      \"popping\": [";
     for (size_t i = 0; i < p.popping.size(); ++i) {
         const SummaryPopping& r = p.popping[i];
@@ -127,6 +130,8 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
                JsonNumber(true, e.differingMax, 4).c_str());
         Append(out, "\"worst_ms\": %s, \"fps\": %s, \"threshold\": %d},\n", JsonNumber(true, e.worstMs, 0).c_str(),
                JsonNumber(true, e.fps, 3).c_str(), e.threshold);
+    } else if (!p.imageStatus.empty()) {
+        Append(out, "      \"image_error\": {\"status\": %s},\n", JsonString(p.imageStatus).c_str());
     } else {
         out += "      \"image_error\": null,\n";
     }
@@ -328,6 +333,14 @@ std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std:
                Cell(h, sh[4], 1).c_str(), Cell(h, sh[5], 1).c_str(), Cell(h, p.report.executionSeconds, 1).c_str());
     }
     AppendFiguresTable(out, programs);
+    for (const SummaryProgram& p : programs) {
+        const std::pair<const char*, const std::string*> cut[] = {{"the renderer's limit", &p.limitStatus},
+                                                                  {"the popping figure", &p.poppingStatus},
+                                                                  {"the image error", &p.imageStatus}};
+        for (const auto& c : cut)
+            if (!c.second->empty())
+                Append(out, "%s: %s: %s, so no figure\n", p.name.c_str(), c.first, c.second->c_str());
+    }
     if (!speedups.empty()) Append(out, "\nspeed-up: mean FPS over that of \"%s\"\n", baseline.c_str());
     return out;
 }
