@@ -151,6 +151,22 @@ expect "a model folder that changes during the run" '^ERROR: failed: swpm_demo c
 cmp -s "$tmp/t72d_vb.orig" "$tmp/changing-runs/latest/dlod_demo/t72d_vb.txt" ||
     { echo "FAILED: dlod_demo was given the model as it was after swpm_demo played"; fails=$((fails + 1)); }
 
+# A full disk (a small tmpfs as --out, in a mount namespace of its own where that can be
+# had): the program's ERROR line is kept although its output file cannot hold it, and every
+# write that failed is named with its reason.
+mkdir -p "$tmp/fullbuild" "$tmp/disk"
+cp -rs "$fake/." "$tmp/fullbuild/" 2>/dev/null || true
+rm -f "$tmp/fullbuild/programs/swpm_demo"
+printf '#!/bin/sh\nhead -c 50000000 /dev/zero >filler 2>/dev/null\necho "ERROR: results.txt <- cannot write: No space left on device"\nexit 1\n' \
+    >"$tmp/fullbuild/programs/swpm_demo"
+chmod +x "$tmp/fullbuild/programs/swpm_demo"
+if unshare -rm true 2>/dev/null; then
+    expect "a full disk" '^ERROR: failed: swpm_demo exited with status 1 before showing its window: ERROR: results\.txt <- cannot write: No space left on device; cannot write .*/swpm_demo/report\.txt: No space left on device.*cannot write .*/status\.txt: No space left on device' \
+        env -u DISPLAY unshare -rm sh -c "mount -t tmpfs -o size=8m tmpfs '$tmp/disk' && bash '$run' --build '$tmp/fullbuild' --no-build --out '$tmp/disk/runs' --only swpm"
+else
+    echo "skipped: a full disk (no mount namespace to be had here)"
+fi
+
 # SIGTERM while the demo is checked: the run stops with 143 and says so.
 mkdir -p "$tmp/slowcheck"
 cp -rs "$fake/." "$tmp/slowcheck/" 2>/dev/null || true

@@ -80,6 +80,11 @@ if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping
     grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
     grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
     [ "$(head -c 4 "$run/popping.png" | tail -c 3)" = "PNG" ] || fail "popping.png is not a PNG picture"
+    # A popping figure that cannot be written (a full disk) is no figure: the tool fails.
+    (cd "$run/swpm_demo" && "$build/bench/perf/swpm_popping" demo.txt on 1000 >/dev/full 2>"$tmp/full.txt")
+    code=$?
+    [ $code -ne 0 ] && grep -q '^ERROR: cannot write the popping figure: No space left on device' "$tmp/full.txt" ||
+        fail "swpm_popping >/dev/full: status $code, $(cat "$tmp/full.txt")"
 else
     grep -q 'so no limit or popping figure' "$tmp/out.txt" "$tmp/err.txt" ||
         fail "the run did not say that the figure tools are missing from the build"

@@ -151,6 +151,7 @@ struct Run {
     int modelLevels = 0;
     std::vector<std::string> failed;
     std::vector<std::string> played;  // LABEL=FOLDER of every row that ran
+    std::string summary;              // what lodsummary printed: the table
     std::vector<std::string> labels;
     std::vector<bool> rowOk;
 };
@@ -304,7 +305,9 @@ void PlayRows(Run& r, Display* dpy, const RunRecord& record) {
         if (!copied[i].empty() || CheckRowModel(record, row, out, error) != 0 ||
             PrepareRow(r, out, &endMs, &introEndMs, error) != 0) {
             status = std::string("could not be prepared: ") + error.get();
-            std::ofstream(out + "/status.txt") << status << "\n";
+            RunError written;
+            if (RunWriteText(out + "/status.txt", status + "\n", written) != 0)
+                status += std::string("; ") + written.get();
         } else {
             std::printf("%s: playing %llu s in %s\n", row.label, (endMs + 999) / 1000, out.c_str());
             std::fflush(stdout);
@@ -375,23 +378,28 @@ void RunAllFigures(Run& r) {
     if (RunMarkInterrupted(timed, error) != 0) r.failed.push_back(error.get());
 }
 
+// The summary's table is kept in memory (and written to summary.txt), so that it is printed
+// even when the disk is full.
 void Summarize(Run& r, const RunRecord& record) {
     RunError error;
     if (RunWriteProvenance(r.folder + "/provenance.txt", record, error) != 0) r.failed.push_back(error.get());
     std::vector<std::string> args = {"--out", r.folder, "--provenance", r.folder + "/provenance.txt"};
     args.insert(args.end(), r.played.begin(), r.played.end());
-    RunCommand command{r.lodsummary, args, "", r.folder + "/summary.txt", r.folder + "/summary.log", {}, false};
-    RunChild child;
-    if (RunChildStart(command, child, error) != 0) {
+    RunCommand command{r.lodsummary, args, "", "", "", {}, false};
+    int code = 1;
+    if (RunCapture(command, true, nullptr, r.summary, &code, error) != 0) {
         r.failed.push_back(std::string("the summary: ") + error.get());
         return;
     }
-    RunChildWaitProgress(child, nullptr, "summary");
-    if (child.code != 0) {
-        std::string said = Slurp(r.folder + "/summary.log");
-        said = said.substr(0, said.find('\n'));
-        r.failed.push_back("the summary (lodsummary " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
-                           ")");
+    if (RunWriteText(r.folder + "/summary.txt", r.summary, error) != 0) r.failed.push_back(error.get());
+    if (code != 0) {
+        std::string said;
+        for (size_t at = 0; at < r.summary.size() && said.empty();) {
+            const size_t end = std::min(r.summary.find('\n', at), r.summary.size());
+            if (r.summary.compare(at, 11, "lodsummary:") == 0) said = r.summary.substr(at, end - at);
+            at = end + 1;
+        }
+        r.failed.push_back("the summary (lodsummary " + RunExitText(code) + (said.empty() ? "" : ": " + said) + ")");
     }
 }
 
@@ -413,7 +421,7 @@ void DrawPlot(Run& r, const RunRecord& record) {
     RunError error;
     if (RunPlot(plot, error) != 0) {
         if (std::strstr(error.get(), "no results lines")) {
-            std::ofstream(plot.log) << "No results lines, so no plot.\n";
+            if (RunWriteText(plot.log, "No results lines, so no plot.\n", error) != 0) r.failed.push_back(error.get());
         } else {
             r.failed.push_back(std::string("the plot: ") + error.get());
         }
@@ -457,35 +465,42 @@ void WriteReport(Run& r) {
         if (g_stop == 0) r.failed.push_back("the report page: no summary.json to make it from");
         return;
     }
-    RunCommand command{lodreport, {r.folder}, "", r.folder + "/report.log", r.folder + "/report.log", {}, false};
-    RunChild child;
+    // Its output is kept in memory too: on a full disk report.log may not hold it.
+    RunCommand command{lodreport, {r.folder}, "", "", "", {}, false};
     RunError error;
-    if (RunChildStart(command, child, error) != 0) {
+    std::string said;
+    int code = 1;
+    if (RunCapture(command, true, nullptr, said, &code, error) != 0) {
         r.failed.push_back(std::string("the report page: ") + error.get());
         return;
     }
-    RunChildWaitProgress(child, nullptr, "report page");
-    const std::string said = RunFirstErrorLine(Slurp(r.folder + "/report.log"));
-    if (child.code != 0 || !said.empty())
-        r.failed.push_back("the report page (lodreport " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
-                           ", see " + r.folder + "/report.log)");
+    const bool logged = RunWriteText(r.folder + "/report.log", said, error) == 0;
+    if (!logged) r.failed.push_back(error.get());
+    std::string line = RunFirstErrorLine(said);
+    if (line.empty() && code != 0) line = said.substr(0, said.find('\n'));
+    if (code != 0 || !line.empty())
+        r.failed.push_back("the report page (lodreport " + RunExitText(code) + (line.empty() ? "" : ": " + line) +
+                           (logged ? ", see " + r.folder + "/report.log)" : ")"));
 }
 
 int Finish(Run& r, RunRecord& record) {
     const bool interrupted = g_stop != 0;
-    const std::string status = interrupted ? "interrupted" : r.failed.empty() ? "ok" : "failed";
+    RunError error;
+    std::string status = interrupted ? "interrupted" : r.failed.empty() ? "ok" : "failed";
+    if (RunWriteText(r.folder + "/status.txt", status + "\n", error) != 0) {
+        r.failed.push_back(error.get());
+        if (!interrupted) status = "failed";
+    }
     record.emplace_back("status", status);
-    std::ofstream(r.folder + "/status.txt") << status << "\n";
     Summarize(r, record);
     if (!interrupted) DrawPlot(r, record);
     WriteReport(r);
-    RunError error;
     if (!interrupted && RunPointLatest(r.runs, r.name, error) != 0) r.failed.push_back(error.get());
     std::printf("\nResults in %s%s:\n", r.folder.c_str(), interrupted ? "" : (" (" + r.runs + "/latest)").c_str());
     std::printf(
         "  report.html, results.csv, summary.json, results.png; each program's results.txt and report.txt in its "
         "folder\n\n");
-    std::fputs(Slurp(r.folder + "/summary.txt").c_str(), stdout);
+    std::fputs(r.summary.c_str(), stdout);
     std::fflush(stdout);
     if (interrupted) {
         std::fprintf(stderr, "ERROR: interrupted by %s (the run so far is in %s)\n",

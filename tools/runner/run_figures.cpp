@@ -43,13 +43,18 @@ std::string JobFailure(const RunFigureJob& job, int code) {
     return text + " (see " + folder + (job.joinLog.empty() ? job.log : job.joinLog) + ")";
 }
 
-// Adds the parts of joined outputs to their files, in the order of the jobs, and removes them.
-void JoinParts(const std::vector<RunFigureJob>& jobs) {
+// Adds the parts of joined outputs to their files, in the order of the jobs, and removes them;
+// a part that cannot be added fails its figure, with the reason.
+void JoinParts(const std::vector<RunFigureJob>& jobs, std::vector<std::string>& failures) {
     for (const RunFigureJob& job : jobs) {
         if (job.joinInto.empty()) continue;
         const std::string folder = job.folder + "/";
-        std::ofstream(folder + job.joinInto, std::ios::binary | std::ios::app) << Slurp(folder + job.out);
-        std::ofstream(folder + job.joinLog, std::ios::binary | std::ios::app) << Slurp(folder + job.log);
+        RunError error;
+        if (RunAppendText(folder + job.joinInto, Slurp(folder + job.out), error) != 0 ||
+            RunAppendText(folder + job.joinLog, Slurp(folder + job.log), error) != 0) {
+            failures.push_back(job.what + ": " + error.get());
+            continue;
+        }
         std::remove((folder + job.out).c_str());
         std::remove((folder + job.log).c_str());
     }
@@ -94,8 +99,12 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
                         "popping"});
     }
     // An earlier run's figures never join this one's.
-    std::ofstream(folder + "/popping.txt", std::ios::trunc);
-    std::ofstream(folder + "/popping.log", std::ios::trunc);
+    RunError error;
+    if (RunWriteText(folder + "/popping.txt", "", error) != 0 ||
+        RunWriteText(folder + "/popping.log", "", error) != 0) {
+        note = label + ": no popping figure: " + error.get();
+        jobs.resize(1);
+    }
     return jobs;
 }
 
@@ -185,7 +194,7 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
         }
         usleep(50000);
     }
-    JoinParts(jobs);
+    JoinParts(jobs, failures);
     std::printf("  figures: all %zu done in %.0f s (%d at a time)\n", jobs.size(), Since(start), parallel);
     std::fflush(stdout);
     return failures.empty() ? 0 : 1;

@@ -129,19 +129,14 @@ int RunProvenance(const RunOptions& options, const RunInputs& inputs, RunRecord&
 }
 
 int RunWriteProvenance(const std::string& path, const RunRecord& record, RunError& error) {
-    std::ofstream out(path, std::ios::binary);
+    std::string text;
     for (const auto& kv : record) {
         std::string value = kv.second;
         for (char& c : value)
             if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        out << kv.first << '\t' << value << '\n';
+        text += kv.first + '\t' + value + '\n';
     }
-    out.close();
-    if (!out) {
-        error.set("cannot write %s", path.c_str());
-        return 1;
-    }
-    return 0;
+    return RunWriteText(path, text, error);
 }
 
 std::string RunProvenanceHeader(const RunRecord& record) {
