@@ -167,6 +167,45 @@ else
     echo "skipped: a full disk (no mount namespace to be had here)"
 fi
 
+# A read-only build folder: one ERROR line, not a bare shell error.
+if unshare -rm true 2>/dev/null; then
+    mkdir -p "$tmp/ro"
+    expect "a read-only build folder" '^ERROR: cannot write in the build folder .*/ro \(is it read-only\?' \
+        unshare -rm sh -c "mount -t tmpfs -o ro tmpfs '$tmp/ro' && bash '$run' --build '$tmp/ro' --only swpm"
+fi
+
+# --mesh: lodprep decides which files it reads; its refusal is bad input (status 2) with its
+# reason, and a preparation stopped by SIGINT says so and exits 130.
+mkdir -p "$tmp/meshbuild"
+cp -rs "$fake/." "$tmp/meshbuild/" 2>/dev/null || true
+printf '#!/bin/sh\necho "lodprep: \\"$5\\": not a mesh format lodprep reads" >&2\nexit 1\n' >"$tmp/meshbuild/tools/lodprep"
+chmod +x "$tmp/meshbuild/tools/lodprep"
+printf 'solid x\n' >"$tmp/odd.xyz"
+expect "a mesh lodprep refuses" '^ERROR: could not prepare the mesh: .*odd\.xyz: .*lodprep exited with status 1: lodprep: ".*odd\.xyz": not a mesh format lodprep reads$' \
+    env -u DISPLAY bash "$run" --build "$tmp/meshbuild" --no-build --out "$tmp/mesh-runs" --mesh "$tmp/odd.xyz"
+env -u DISPLAY bash "$run" --build "$tmp/meshbuild" --no-build --out "$tmp/mesh-runs" --mesh "$tmp/odd.xyz" \
+    >/dev/null 2>&1
+status=$?
+[ $status -eq 2 ] || { echo "FAILED: a mesh lodprep refuses exits $status, not 2"; fails=$((fails + 1)); }
+printf '#!/bin/sh\nsleep 30\n' >"$tmp/meshbuild/tools/lodprep"
+# Job control: a group of its own with SIGINT not ignored, as Ctrl-C on a terminal reaches it.
+set -m
+env -u DISPLAY bash "$run" --build "$tmp/meshbuild" --no-build --out "$tmp/mesh-runs" --mesh "$tmp/odd.xyz" \
+    >"$tmp/out.txt" 2>"$tmp/err.txt" &
+slow=$!
+sleep 2
+kill -INT -- -$slow
+wait $slow
+status=$?
+set +m
+last=$(tail -n 1 "$tmp/err.txt")
+if [ $status -eq 130 ] && grep -qE "^ERROR: interrupted by SIGINT while preparing the mesh .*odd\.xyz$" <<<"$last"; then
+    echo "ok: SIGINT while the mesh is prepared: $last"
+else
+    echo "FAILED: SIGINT while the mesh is prepared: status $status, last line \"$last\""
+    fails=$((fails + 1))
+fi
+
 # SIGTERM while the demo is checked: the run stops with 143 and says so.
 mkdir -p "$tmp/slowcheck"
 cp -rs "$fake/." "$tmp/slowcheck/" 2>/dev/null || true

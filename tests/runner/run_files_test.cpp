@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,6 +252,46 @@ TEST(RunFigures, FiguresCutShortAreMarkedInterrupted) {
     ASSERT_EQ(RunMarkInterrupted(all, error), 0) << error.get();
     EXPECT_EQ(Read(a + "/interrupted.txt"), "popping\n");
     EXPECT_EQ(Read(b + "/interrupted.txt"), "image_error\n");
+}
+
+// The figure jobs follow the processors the runner may use, not those the machine has.
+TEST(RunFigures, JobsFollowTheAffinityMask) {
+    EXPECT_EQ(RunFigureParallelFor(1), 1);
+    EXPECT_EQ(RunFigureParallelFor(3), 1);
+    EXPECT_EQ(RunFigureParallelFor(15), 7);
+    cpu_set_t saved, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int usable = RunUsableProcessors();
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(usable, 1);
+}
+
+// lodprep's notes on the level-of-detail model, as it prints them, and the model's level
+// count from its level file; the full-detail model's own note is not about that model.
+TEST(RunMesh, TheModelsNotesAndLevelsAreRead) {
+    Scratch s;
+    Write(s.dir + "/prep.txt",
+          "read      \"/tmp/sep.obj\" (OBJ): 4800 vertices, 1600 faces, 1600 parts\n"
+          "lodprep: \"/tmp/sep.obj\": warning: 12 faces with repeated corners dropped\n"
+          "wrote     /tmp/m.part-1: 4800 vertices, 1600 to 1600 triangles, 1 frame of 11 windows, 1 level\n"
+          "note      no edge of the 1600-triangle mesh can be collapsed: no level of detail\r\n"
+          "time      0.11 s\n"
+          "wrote     /tmp/m.part-1/full: 4800 vertices, 1600 to 1600 triangles, 1 frame of 11 windows, 1 level\n"
+          "note      full detail: every window and level is the whole mesh\n");
+    EXPECT_EQ(RunModelNotes(s.dir + "/prep.txt"),
+              (std::vector<std::string>{"warning: 12 faces with repeated corners dropped",
+                                        "no edge of the 1600-triangle mesh can be collapsed: no level of detail"}));
+    EXPECT_TRUE(RunModelNotes(s.dir + "/none.txt").empty());
+    EXPECT_EQ(RunModelLevels(s.dir), 0);
+    Write(s.dir + "/t72d_dlod.txt", "1 4800\r\nSTEP 1600\r\n");
+    EXPECT_EQ(RunModelLevels(s.dir), 1);
 }
 
 // Stand-ins for lodprep and lodflight: the preparation goes to a fresh folder that is renamed

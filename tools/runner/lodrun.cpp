@@ -34,7 +34,8 @@ void Usage(FILE* f) {
     std::fputs(
         "usage: lodrun [options]   (scripts/run.sh builds first and calls it)\n"
         "  --models DIR        a model folder of your own (flight.txt, full/ inside)\n"
-        "  --mesh FILE         prepare FILE (OBJ, OFF, PLY, STL) as such a folder, build/models-NAME, and run it\n"
+        "  --mesh FILE         prepare FILE (any format lodprep reads; it refuses the others) as such a folder,\n"
+        "                      build/models-NAME, and run it\n"
         "  --demo FILE         play FILE instead of the model folder's flight.txt, e.g. a flight you recorded\n"
         "  --accept-warnings   play a demo that the demo check warns about\n"
         "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
@@ -498,8 +499,9 @@ int Finish(Run& r, RunRecord& record) {
     if (!interrupted && RunPointLatest(r.runs, r.name, error) != 0) r.failed.push_back(error.get());
     std::printf("\nResults in %s%s:\n", r.folder.c_str(), interrupted ? "" : (" (" + r.runs + "/latest)").c_str());
     std::printf(
-        "  report.html, results.csv, summary.json, results.png; each program's results.txt and report.txt in its "
-        "folder\n\n");
+        "  report.html, results.csv, summary.json, results.png%s; each program's results.txt and report.txt in "
+        "its folder\n\n",
+        r.o.figures && !interrupted ? ", popping.png, fps_error.png" : "");
     std::fputs(r.summary.c_str(), stdout);
     std::fflush(stdout);
     if (interrupted) {

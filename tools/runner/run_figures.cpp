@@ -1,5 +1,6 @@
 #include "tools/runner/run_figures.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,14 +138,23 @@ int RunMarkInterrupted(const std::vector<RunFigureJob>& jobs, RunError& error) {
     return 0;
 }
 
+int RunUsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int RunFigureParallelFor(int processors) { return processors >= 4 ? processors / 2 : 1; }
+
 int RunFigureParallel() {
     const char* given = std::getenv("LOD_RUN_FIGURE_JOBS");
     if (given && *given) {
         const int v = std::atoi(given);
         if (v > 0) return v;
     }
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores >= 4 ? static_cast<int>(cores / 2) : 1;
+    return RunFigureParallelFor(RunUsableProcessors());
 }
 
 int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig_atomic_t* stop,

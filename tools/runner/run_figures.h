@@ -50,5 +50,7 @@ std::vector<RunFigureJob> RunImageErrorJobs(const std::string& label, const std:
 int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig_atomic_t* stop,
                std::vector<std::string>& failures, bool* interrupted);
 // How many figure jobs run at a time: LOD_RUN_FIGURE_JOBS when set, else one per two
-// processors online, at least one.
+// processors the runner may use (its affinity mask: `taskset -c 0-2` gives 3), at least one.
 int RunFigureParallel();
+int RunFigureParallelFor(int processors);
+int RunUsableProcessors();
