@@ -161,6 +161,25 @@ TEST(SummaryOutput, CsvJsonAndTableCarryTheFiguresAndSpeedUps) {
     EXPECT_NE(table.find("timed out after 90 s (stopped)"), std::string::npos) << table;
 }
 
+// The table rounds a figure from the value summary.json holds, so the page, which shows
+// that value, and the terminal agree (1.37498 is 1.375 in the JSON: 1.38 in both, not 1.37).
+TEST(SummaryOutput, TheTableRoundsTheValueTheJsonHolds) {
+    SummaryProgram p;
+    p.name = "full detail";
+    p.status = "ok";
+    p.figures.hasFigures = true;
+    p.figures.seconds = 60.0;
+    p.figures.frames = 82;
+    p.figures.fpsMean = 1.37498;
+    p.figures.fpsMedian = 1.37498;
+    p.figures.fpsP5 = 1.0;
+    p.figures.mtpsMean = 2.0;
+    const std::string json = SummaryJson({p}, "full detail");
+    EXPECT_NE(json.find("\"fps_median\": 1.375,"), std::string::npos) << json;
+    const std::string table = SummaryTable({p}, "full detail");
+    EXPECT_NE(table.find("full detail      60.0      82      1.38      1.38      1.00"), std::string::npos) << table;
+}
+
 TEST(SummaryOutput, JsonWithoutFiguresUsesNull) {
     SummaryProgram crashed;
     crashed.name = "dlod \"x\"";
