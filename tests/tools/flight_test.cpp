@@ -3,6 +3,7 @@
 // climbs away; the demo is what the player reads; the demo check and the run's copy.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,6 +323,18 @@ TEST(DemoCheck, TheToolPrintsWarningsThenTheSummary) {
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.text;
         EXPECT_EQ(out, c.output);
     }
+    // A FIFO (or any file that is not a regular one) is refused at once, never read forever.
+    std::remove(demo.c_str());
+    ASSERT_EQ(mkfifo(demo.c_str(), 0600), 0);
+    const std::string command = "timeout 10 " + std::string(LODFLIGHT_EXE) + " --check " + demo + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[512] = {};
+    const bool said = std::fgets(line, sizeof line, p) != nullptr;
+    const int status = pclose(p);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::string(line), "lodflight: cannot read " + demo + ": not a regular file\n");
     std::remove(demo.c_str());
     rmdir(dir);
 }
