@@ -294,17 +294,32 @@ int PrepareRow(Run& r, const std::string& out, unsigned long long* endMs, unsign
 }
 
 void PlayRows(Run& r, Display* dpy, const RunRecord& record) {
-    const std::vector<std::string> copied = CopyModels(r);
+    // Every row's files, the model and the demo, are made before the first row plays.
+    std::vector<std::string> copied = CopyModels(r);
+    std::vector<unsigned long long> ends(r.o.rows.size()), introEnds(r.o.rows.size());
+    for (size_t i = 0; i < r.o.rows.size(); ++i) {
+        RunError error;
+        if (copied[i].empty() &&
+            PrepareRow(r, r.folder + "/" + RunRowOf(r.o.rows[i]).folder, &ends[i], &introEnds[i], error) != 0)
+            copied[i] = error.get();
+    }
+    // The demo the copies were made from is the one the record names.
+    std::string demoHash;
+    RunError hashError;
+    if (RunHashFile(r.in.demo, demoHash, hashError) != 0 || demoHash != RecordValue(record, "demo_hash"))
+        for (std::string& problem : copied)
+            if (problem.empty())
+                problem = "the demo " + r.in.demo + " changed while the run made its copies (demo_hash " +
+                          RecordValue(record, "demo_hash") + " recorded)";
     for (size_t i = 0; i < r.o.rows.size(); ++i) {
         if (g_stop) break;
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
         const std::string out = r.folder + "/" + row.folder;
-        unsigned long long endMs = 0, introEndMs = 0;
+        const unsigned long long endMs = ends[i], introEndMs = introEnds[i];
         RunError error;
         std::string status;
         if (!copied[i].empty()) error.set("%s", copied[i].c_str());
-        if (!copied[i].empty() || CheckRowModel(record, row, out, error) != 0 ||
-            PrepareRow(r, out, &endMs, &introEndMs, error) != 0) {
+        if (!copied[i].empty() || CheckRowModel(record, row, out, error) != 0) {
             status = std::string("could not be prepared: ") + error.get();
             RunError written;
             if (RunWriteText(out + "/status.txt", status + "\n", written) != 0)
