@@ -266,6 +266,9 @@ TEST(DemoCheck, LinesThatChangeWhatIsMeasuredAreWarnedAbout) {
         // Shift (or Control, Alt) before P or R: no menu key, until it is let go.
         {"shift P", "0 KEYD 16\n0 KEYD 80\n0 KEYU 80\n0 KEYU 16\n0 KEYD 82\n", {5}, "R key", false},
         {"control R", "0 KEYD 17\n0 KEYD 82\n0 WMSG 16 0 0\n", {}, "", true},
+        // Keys a recording holds and the switches' letters pass; any other key is warned about.
+        {"known keys", "0 KEYD 38\n0 KEYD 104\n0 KEYD 87\n0 KEYD 36\n0 KEYU 38\n0 KEYU 999\n", {}, "", false},
+        {"unknown keys", "0 KEYD 999\n0 KEYD 65\n0 KEYD 27\n", {1, 2, 3}, "a key the check does not know", false},
         {"alt P", "0 KEYD 18\n0 KEYD 80\n0 WMSG 16 0 0\n", {}, "", true},
     };
     for (const Case& c : cases) {

@@ -255,6 +255,26 @@ bool IsKnownCommand(int command) {
     }
 }
 
+// The keys a demo plays that the check knows: the modifiers, the arrows and the keypad (the
+// camera keys a recording holds), the switches' letters and Home, the console trace (1),
+// and P and R, which are warned about by themselves.
+bool IsKnownKey(int key) {
+    if (key >= static_cast<int>(VK_SHIFT) && key <= static_cast<int>(VK_MENU)) return true;
+    if (key >= static_cast<int>(VK_LEFT) && key <= static_cast<int>(VK_DOWN)) return true;
+    if (key >= static_cast<int>(VK_NUMPAD0) && key <= static_cast<int>(VK_NUMPAD9)) return true;
+    switch (key) {
+    case 'G':
+    case 'L':
+    case 'U':
+    case 'W':
+    case 'P':
+    case 'R':
+    case '1':
+    case VK_HOME: return true;
+    default: return false;
+    }
+}
+
 // What a window message other than a command or the close does to a played run.
 const char* MessageWarning(int message) {
     switch (message) {
@@ -286,6 +306,8 @@ const char* RunWarning(const ScannedLine& s, const Modifiers& modifiers) {
     if (IsKeyDown(s, KEY_R) && !modifiers.Any())
         return "KEYD 82 is the R key: it asks for Record, which a playing program refuses in a message box that "
                "waits for an answer";
+    if (IsWord(s, "KEYD") && !IsKnownKey(PlayerInt(s.tokens[2])))
+        return "a key the check does not know: what it does to the run is not known";
     if (IsCommand(s, COMMAND_RECORD))
         return "the Record command, which a playing program refuses in a message box that waits for an answer";
     if (IsCommand(s, COMMAND_OBJECTS)) return "the Objects command opens its dialog, which waits for an answer";

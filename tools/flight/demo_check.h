@@ -20,7 +20,8 @@
 //    Record command (WMSG 273 40011), which a playing program refuses in a message box, and
 //    the Objects command (WMSG 273 40014), whose dialog waits for an answer; P and R with
 //    Shift, Control or Alt held by earlier KEYD lines are no menu keys and pass. A camera
-//    angle past 10000 radians or a position past 1000, a command the programs do not know,
+//    angle past 10000 radians or a position past 1000, a key the check does not know (KEYD
+//    other than the modifiers, arrows, keypad, the switches' letters, Home and 1), a command the programs do not know,
 //    and every window message but the close and the commands (a resize changes the view
 //    measured; move, activation, keys and the quit message do nothing when a demo sends
 //    them; mouse messages turn the camera; others are unknown) are warned about too. A
