@@ -7,10 +7,24 @@
 #include "platform/time.h"
 #include "platform/win32_internal.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
+
+// The programs write their own line ends (CR LF, as on Linux): standard output and error take
+// the bytes as they are, without the C runtime's text translation, which would double each CR.
+struct BinaryStandardStreams {
+    BinaryStandardStreams() {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
+};
+const BinaryStandardStreams g_binaryStandardStreams;
 
 constexpr wchar_t WINDOW_CLASS[] = L"LodPlatformWindow";
 
