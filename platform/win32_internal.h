@@ -1,0 +1,39 @@
+// The Win32 side of a platform window, shared by the platform's Win32 sources (the backend,
+// the menu, the accelerators, message boxes and template dialogs). Not for other modules.
+#pragma once
+
+#include "platform/internal.h"
+
+#include <windows.h>
+
+#include <bitset>
+#include <string>
+
+struct PlWin32Dialog;  // dialog_win32.cpp
+
+struct PlToolkitWindow {
+    HWND hwnd = nullptr;
+    HMENU menu = nullptr;             // the menu bar set by PlSetMenu (menu_win32.cpp), or null
+    PlWin32Dialog* dialog = nullptr;  // for dialogs: their state
+    std::bitset<256> down;            // keys pressed while the window had the focus
+    std::bitset<256> extended;        // ... and whether each came from the extended block
+};
+
+inline HWND PlHwndOf(PlWindow w) { return w && w->toolkit ? w->toolkit->hwnd : nullptr; }
+inline PlWin32Dialog* PlWin32DialogOf(PlWindow w) { return w && w->toolkit ? w->toolkit->dialog : nullptr; }
+
+// UTF-8 to UTF-16 for the wide system calls.
+std::wstring PlWide(const char* text);
+// UTF-16 to UTF-8.
+std::string PlNarrow(const wchar_t* text);
+HINSTANCE PlInstance();
+
+// Modeless dialogs whose keys the message pump hands to the dialog manager (Tab, Enter,
+// Escape), and their bookkeeping (dialog_win32.cpp), called by the backend.
+bool PlDialogPreTranslate(MSG* msg);
+void PlDialogBackendShow(PlWindow dialog, PlShow how);
+void PlDialogBackendFocus(PlWindow dialog);
+void PlDialogBackendDestroy(PlWindow dialog);
+void PlDialogDestroyChildren(PlWindow window);
+// Menu side (menu_win32.cpp): frees the window's menu.
+void PlMenuDestroy(PlWindow window);
