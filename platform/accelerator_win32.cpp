@@ -76,8 +76,18 @@ bool PlTranslateAccelerator(PlWindow window, const PlAccelerator* table, int cou
     if (!window || !table || message.window != window || message.message != WM_KEYDOWN) return false;
     if (PlIsKeyDown(VK_SHIFT) || PlIsKeyDown(VK_CONTROL) || PlIsKeyDown(VK_MENU)) return false;
     HWND hwnd = PlHwndOf(window);
+    if (!hwnd) {
+        // A message-only window has no system window to translate for: the table itself.
+        for (int i = 0; i < count; ++i) {
+            if (table[i].virtualKey != message.wParam) continue;
+            PlSendMessage(window, WM_COMMAND,
+                          (table[i].command & 0xFFFF) | (static_cast<WParam>(PL_COMMAND_FROM_ACCELERATOR) << 16), 0);
+            return true;
+        }
+        return false;
+    }
     HACCEL accelerators = AcceleratorsFor(table, count);
-    if (!hwnd || !accelerators) return false;
+    if (!accelerators) return false;
     // The system's translation sends WM_COMMAND (high word 1) to the window procedure, which
     // hands it on to the platform window's procedure before this returns.
     MSG msg{};

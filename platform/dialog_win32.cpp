@@ -112,8 +112,7 @@ std::vector<uint8_t> PlDialogTemplateBytes(const PlDialogTemplate& t, bool modal
         w.Word(static_cast<uint16_t>(c.w));
         w.Word(static_cast<uint16_t>(c.h));
         w.Dword(static_cast<uint32_t>(c.id));
-        w.Word(0xFFFF);
-        w.Word(c.kind == PL_CONTROL_EDIT ? 0x81 : c.kind == PL_CONTROL_BUTTON ? 0x80 : 0x82);
+        w.Text(PlControlClass(c.kind));  // by name, as the resource compiler writes it
         w.Text(c.text ? c.text : "");
         w.Word(0);  // no creation data
     }

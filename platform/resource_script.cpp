@@ -7,13 +7,13 @@
 namespace {
 
 // Window, dialog, static, edit and button styles.
-constexpr uint32_t WS_CHILD_ = 0x40000000, WS_VISIBLE_ = 0x10000000, WS_POPUP_ = 0x80000000, WS_CAPTION_ = 0x00C00000,
-                   WS_SYSMENU_ = 0x00080000, WS_BORDER_ = 0x00800000, WS_TABSTOP_ = 0x00010000,
-                   WS_CLIPSIBLINGS_ = 0x04000000;
-constexpr uint32_t DS_SETFONT_ = 0x40, DS_MODALFRAME_ = 0x80, DS_CONTROL_ = 0x400;
-constexpr uint32_t SS_LEFT_ = 0x0, SS_CENTER_ = 0x1, SS_BLACKRECT_ = 0x4, SS_BITMAP_ = 0xE;
-constexpr uint32_t ES_AUTOHSCROLL_ = 0x80, ES_NUMBER_ = 0x2000;
-constexpr uint32_t BS_PUSHBUTTON_ = 0x0, BS_DEFPUSHBUTTON_ = 0x1, BS_NOTIFY_ = 0x4000, BS_FLAT_ = 0x8000;
+constexpr uint32_t RC_WS_CHILD = 0x40000000, RC_WS_VISIBLE = 0x10000000, RC_WS_POPUP = 0x80000000,
+                   RC_WS_CAPTION = 0x00C00000, RC_WS_SYSMENU = 0x00080000, RC_WS_BORDER = 0x00800000,
+                   RC_WS_TABSTOP = 0x00010000, RC_WS_CLIPSIBLINGS = 0x04000000;
+constexpr uint32_t RC_DS_SETFONT = 0x40, RC_DS_MODALFRAME = 0x80, RC_DS_CONTROL = 0x400;
+constexpr uint32_t RC_SS_LEFT = 0x0, RC_SS_CENTER = 0x1, RC_SS_BLACKRECT = 0x4, RC_SS_BITMAP = 0xE;
+constexpr uint32_t RC_ES_AUTOHSCROLL = 0x80, RC_ES_NUMBER = 0x2000;
+constexpr uint32_t RC_BS_PUSHBUTTON = 0x0, RC_BS_DEFPUSHBUTTON = 0x1, RC_BS_NOTIFY = 0x4000, RC_BS_FLAT = 0x8000;
 
 // A wide string literal: ASCII as is (quotes doubled, the tab as \t), the rest as \x escapes.
 std::string Quoted(const char* text) {
@@ -53,36 +53,37 @@ std::string Hex(uint32_t v) {
 }  // namespace
 
 uint32_t PlDialogStyle(const PlDialogTemplate& t, bool modal) {
-    uint32_t style = DS_SETFONT_;
+    uint32_t style = RC_DS_SETFONT;
     if (!modal && (t.style & PL_DIALOG_CHILD))
-        style |= WS_CHILD_ | DS_CONTROL_ | WS_CLIPSIBLINGS_;
+        style |= RC_WS_CHILD | RC_DS_CONTROL | RC_WS_CLIPSIBLINGS;
     else
-        style |= WS_POPUP_ | WS_CAPTION_ | WS_SYSMENU_ | DS_MODALFRAME_;
-    if (t.style & PL_DIALOG_BORDER) style |= WS_BORDER_;
+        style |= RC_WS_POPUP | RC_WS_CAPTION | RC_WS_SYSMENU | RC_DS_MODALFRAME;
+    if (t.style & PL_DIALOG_BORDER) style |= RC_WS_BORDER;
     return style;
 }
 
 const char* PlControlClass(PlControlKind kind) {
     switch (kind) {
-    case PL_CONTROL_EDIT: return "Edit";
-    case PL_CONTROL_BUTTON: return "Button";
-    default: return "Static";
+    case PL_CONTROL_EDIT: return "EDIT";
+    case PL_CONTROL_BUTTON: return "BUTTON";
+    default: return "STATIC";
     }
 }
 
 uint32_t PlControlStyle(const PlDialogControl& c) {
-    uint32_t style = WS_CHILD_ | WS_VISIBLE_;
+    uint32_t style = RC_WS_CHILD | RC_WS_VISIBLE;
     switch (c.kind) {
-    case PL_CONTROL_LABEL: style |= (c.style & PL_CONTROL_CENTER) ? SS_CENTER_ : SS_LEFT_; break;
-    case PL_CONTROL_RECT: style |= SS_BLACKRECT_; break;
-    case PL_CONTROL_IMAGE: style |= SS_BITMAP_; break;
+    case PL_CONTROL_LABEL: style |= (c.style & PL_CONTROL_CENTER) ? RC_SS_CENTER : RC_SS_LEFT; break;
+    case PL_CONTROL_RECT: style |= RC_SS_BLACKRECT; break;
+    case PL_CONTROL_IMAGE: style |= RC_SS_BITMAP; break;
     case PL_CONTROL_EDIT:
-        style |= WS_BORDER_ | WS_TABSTOP_ | ES_AUTOHSCROLL_;
-        if (c.style & PL_CONTROL_NUMBER) style |= ES_NUMBER_;
+        style |= RC_WS_BORDER | RC_WS_TABSTOP | RC_ES_AUTOHSCROLL;
+        if (c.style & PL_CONTROL_NUMBER) style |= RC_ES_NUMBER;
         break;
     case PL_CONTROL_BUTTON:
-        style |= WS_TABSTOP_ | BS_NOTIFY_ | ((c.style & PL_CONTROL_DEFAULT) ? BS_DEFPUSHBUTTON_ : BS_PUSHBUTTON_);
-        if (c.style & PL_CONTROL_FLAT) style |= BS_FLAT_;
+        style |=
+            RC_WS_TABSTOP | RC_BS_NOTIFY | ((c.style & PL_CONTROL_DEFAULT) ? RC_BS_DEFPUSHBUTTON : RC_BS_PUSHBUTTON);
+        if (c.style & PL_CONTROL_FLAT) style |= RC_BS_FLAT;
         break;
     }
     return style;

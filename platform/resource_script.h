@@ -23,7 +23,8 @@
 
 uint32_t PlDialogStyle(const PlDialogTemplate& dialogTemplate, bool modal);
 uint32_t PlControlStyle(const PlDialogControl& control);
-// The control's window class: "Static", "Edit" or "Button".
+// The control's window class: "STATIC", "EDIT" or "BUTTON" (as the resource compiler stores
+// a class name, in capitals).
 const char* PlControlClass(PlControlKind kind);
 
 std::string PlMenuScript(uint32_t id, const PlMenuItem* items);

@@ -37,3 +37,13 @@ void PlDialogBackendDestroy(PlWindow dialog);
 void PlDialogDestroyChildren(PlWindow window);
 // Menu side (menu_win32.cpp): frees the window's menu.
 void PlMenuDestroy(PlWindow window);
+
+// The program's resources that hold exactly a table (menu_win32.cpp, accelerator_win32.cpp,
+// dialog_win32.cpp), or null when there is none: what the backend uses in place of building
+// the menu, accelerators or dialog itself.
+struct PlMenuItem;
+struct PlAccelerator;
+struct PlDialogTemplate;
+HMENU PlMenuFromResources(const PlMenuItem* items);
+HACCEL PlAcceleratorsFromResources(const PlAccelerator* table, int count);
+const void* PlDialogFromResources(const PlDialogTemplate& dialogTemplate, bool modal);
