@@ -26,6 +26,7 @@ struct PlWin32Dialog {
     bool ended = false;  // a modal dialog's PlEndDialog came
     intptr_t result = 0;
     int defaultId = PL_IDOK;
+    POINT offset{0, 0};  // a child's place relative to the parent's client area, in pixels
 };
 
 namespace {
@@ -258,6 +259,14 @@ PlWindow MakeDialog(PlWindow parent, const PlDialogTemplate& t, PlDialogProc pro
         d->items.push_back({c.id, c.kind, item});
     }
     SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(d->defaultId), 0);
+    if (child) {
+        // Placed by the template relative to the parent's client area; kept there.
+        POINT origin{0, 0};
+        ClientToScreen(parentHwnd, &origin);
+        RECT placed;
+        GetWindowRect(hwnd, &placed);
+        d->offset = POINT{placed.left - origin.x, placed.top - origin.y};
+    }
     RECT client;
     GetClientRect(hwnd, &client);
     dialog->clientWidth = client.right - client.left;
@@ -305,9 +314,12 @@ void PlDialogBackendShow(PlWindow dialog, PlShow how) {
             if (parent) PlNoteFocus(d->parent, true);
         }
         ShowWindow(hwnd, SW_HIDE);
+    } else if (d->child) {
+        // Shown over the parent without taking the activation from it.
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     } else {
         ShowWindow(hwnd, SW_SHOW);
-        if (d->child) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
 }
 
@@ -342,6 +354,37 @@ void PlDialogBackendDestroy(PlWindow dialog) {
     for (HFONT font : d->fonts) DeleteObject(font);
     if (d->brush) DeleteObject(d->brush);
     delete d;
+}
+
+void PlDialogFollowOwner(PlWindow window) {
+    HWND owner = PlHwndOf(window);
+    if (!owner) return;
+    POINT origin{0, 0};
+    ClientToScreen(owner, &origin);
+    for (PlWindow dialog : g_dialogs) {
+        PlWin32Dialog* d = PlWin32DialogOf(dialog);
+        if (d->parent != window || !d->child) continue;
+        SetWindowPos(PlHwndOf(dialog), HWND_TOP, origin.x + d->offset.x, origin.y + d->offset.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+}
+
+void PlDialogRaise(PlWindow window) {
+    for (PlWindow dialog : g_dialogs) {
+        PlWin32Dialog* d = PlWin32DialogOf(dialog);
+        HWND hwnd = PlHwndOf(dialog);
+        if (d->parent != window || !d->child || !IsWindowVisible(hwnd)) continue;
+        // Hidden and shown: mapped again, the dialog is stacked on top.
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+bool PlDialogBelongsTo(PlWindow window, HWND hwnd) {
+    for (PlWindow dialog : g_dialogs)
+        if (PlWin32DialogOf(dialog)->parent == window && PlHwndOf(dialog) == hwnd) return true;
+    return false;
 }
 
 void PlDialogDestroyChildren(PlWindow window) {

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t RC_WS_CHILD = 0x40000000, RC_WS_VISIBLE = 0x10000000, RC_WS_POPUP = 0x80000000,
                    RC_WS_CAPTION = 0x00C00000, RC_WS_SYSMENU = 0x00080000, RC_WS_BORDER = 0x00800000,
                    RC_WS_TABSTOP = 0x00010000, RC_WS_CLIPSIBLINGS = 0x04000000;
-constexpr uint32_t RC_DS_SETFONT = 0x40, RC_DS_MODALFRAME = 0x80, RC_DS_CONTROL = 0x400;
+constexpr uint32_t RC_DS_SETFONT = 0x40, RC_DS_MODALFRAME = 0x80;
 constexpr uint32_t RC_SS_LEFT = 0x0, RC_SS_CENTER = 0x1, RC_SS_BLACKRECT = 0x4, RC_SS_BITMAP = 0xE;
 constexpr uint32_t RC_ES_AUTOHSCROLL = 0x80, RC_ES_NUMBER = 0x2000;
 constexpr uint32_t RC_BS_PUSHBUTTON = 0x0, RC_BS_DEFPUSHBUTTON = 0x1, RC_BS_NOTIFY = 0x4000, RC_BS_FLAT = 0x8000;
@@ -54,8 +54,11 @@ std::string Hex(uint32_t v) {
 
 uint32_t PlDialogStyle(const PlDialogTemplate& t, bool modal) {
     uint32_t style = RC_DS_SETFONT;
+    // A dialog over its parent's client area is an owned pop-up placed there (and kept there
+    // by the backend), not a child window: a child window of a window that GL draws into is
+    // hidden under the GL surface on some systems (Wine among them).
     if (!modal && (t.style & PL_DIALOG_CHILD))
-        style |= RC_WS_CHILD | RC_DS_CONTROL | RC_WS_CLIPSIBLINGS;
+        style |= RC_WS_POPUP | RC_WS_CLIPSIBLINGS;
     else
         style |= RC_WS_POPUP | RC_WS_CAPTION | RC_WS_SYSMENU | RC_DS_MODALFRAME;
     if (t.style & PL_DIALOG_BORDER) style |= RC_WS_BORDER;

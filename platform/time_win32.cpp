@@ -1,5 +1,6 @@
-// Clocks and the thread's scheduling on Windows: the system tick, the performance counter,
-// and the thread priority and affinity of the kernel (the priority numbers are the system's).
+// Clocks and the thread's scheduling on Windows: the performance counter for the tick and the
+// high-resolution counter, and the thread priority and affinity of the kernel (the priority
+// numbers are the system's).
 #include "platform/time.h"
 
 #include <windows.h>
@@ -10,9 +11,15 @@ uint32_t (*g_tickSource)() = nullptr;
 
 }  // namespace
 
+// The millisecond tick is the performance counter in milliseconds, truncated to 32 bits:
+// the system tick (GetTickCount) advances in steps of the timer interrupt, often 15.6 ms,
+// which a frame clock cannot use.
 uint32_t PlTickMs() {
     if (g_tickSource) return g_tickSource();
-    return static_cast<uint32_t>(GetTickCount());
+    const int64_t counter = PlCounter();
+    const int64_t frequency = PlCounterFrequency();
+    const int64_t ms = counter / frequency * 1000 + counter % frequency * 1000 / frequency;
+    return static_cast<uint32_t>(ms);
 }
 
 void PlSetTickSource(uint32_t (*source)()) { g_tickSource = source; }
@@ -24,9 +31,13 @@ int64_t PlCounter() {
 }
 
 int64_t PlCounterFrequency() {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<int64_t>(frequency.QuadPart);
+    // Fixed at system start.
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<int64_t>(f.QuadPart);
+    }();
+    return frequency;
 }
 
 void PlSleepMs(uint32_t ms) { Sleep(ms); }

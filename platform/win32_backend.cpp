@@ -7,10 +7,24 @@
 #include "platform/time.h"
 #include "platform/win32_internal.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
+
+// The programs write their own line ends (CR LF, as on Linux): standard output and error take
+// the bytes as they are, without the C runtime's text translation, which would double each CR.
+struct BinaryStandardStreams {
+    BinaryStandardStreams() {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
+};
+const BinaryStandardStreams g_binaryStandardStreams;
 
 constexpr wchar_t WINDOW_CLASS[] = L"LodPlatformWindow";
 
@@ -88,6 +102,10 @@ void PostMouse(PlWindow w, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 bool g_active = false;
+// A window that took the activation back from one of its own dialogs: the dialogs are put
+// above it again once the activation is through (the system may raise the window itself
+// above its owned pop-ups on some X servers without a window manager).
+PlWindow g_restack = nullptr;
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -101,10 +119,24 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (!w || !PlIsWindow(w)) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED) PlNoteClientSize(w, LOWORD(lParam), HIWORD(lParam));
+        if (wParam == SIZE_MINIMIZED) return 0;
+        PlNoteClientSize(w, LOWORD(lParam), HIWORD(lParam));
         return 0;
+    case WM_WINDOWPOSCHANGED: {
+        // Moved, resized or raised: the child dialogs go along, above it (the size and move
+        // messages come from the default handling).
+        const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
+        PlDialogFollowOwner(w);
+        return result;
+    }
     case WM_CLOSE: PlSendMessage(w, WM_CLOSE, 0, 0); return 0;  // the window stays
     case WM_ACTIVATE: {
+        // The focus going to or coming from one of the window's own dialogs (the panel) is
+        // no change of activation for the program, as with a child window.
+        if (PlDialogBelongsTo(w, reinterpret_cast<HWND>(lParam))) {
+            if (LOWORD(wParam) != WA_INACTIVE) g_restack = w;
+            return 0;
+        }
         const bool active = LOWORD(wParam) != WA_INACTIVE;
         if (active != g_active) {
             g_active = active;
@@ -295,6 +327,11 @@ void PlBackendPump() {
         // everything else (dialog fields, the system's own windows) is translated as usual.
         if (!IsMain(msg.hwnd)) TranslateMessage(&msg);
         DispatchMessageW(&msg);
+    }
+    if (g_restack) {
+        PlWindow w = g_restack;
+        g_restack = nullptr;
+        if (PlIsWindow(w)) PlDialogRaise(w);
     }
 }
 

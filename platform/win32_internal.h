@@ -35,6 +35,12 @@ void PlDialogBackendShow(PlWindow dialog, PlShow how);
 void PlDialogBackendFocus(PlWindow dialog);
 void PlDialogBackendDestroy(PlWindow dialog);
 void PlDialogDestroyChildren(PlWindow window);
+// Child dialogs are owned pop-ups over the parent's client area: they follow it when it
+// moves or resizes, and the parent keeps its activation while one of them has the focus.
+void PlDialogFollowOwner(PlWindow window);
+bool PlDialogBelongsTo(PlWindow window, HWND hwnd);
+// Shows the window's visible child dialogs again, which puts them on top of it.
+void PlDialogRaise(PlWindow window);
 // Menu side (menu_win32.cpp): frees the window's menu.
 void PlMenuDestroy(PlWindow window);
 

@@ -275,11 +275,21 @@ TEST(Commands, PanelShowsTheCurveAndApplySetsEveryTankToOneLevel) {
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0") << "shown back normalised";
         app.OnFrame();  // the update gives λ = 0
         app.OnFrame();  // drawn at it
+        // The curve gives 0 everywhere; only a tank that reaches the camera (between the
+        // eye and the near plane) is drawn at its finest whatever the curve.
         const int32_t coarsest = app.m_model.records.tail.node->payload.count;
-        int others = 0;
-        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next)
+        int others = 0, nearest = 0, tanks = 0;
+        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next) {
+            ++tanks;
+            if (c.node->payload.lod == 1.0f) {
+                ++nearest;
+                continue;
+            }
+            EXPECT_EQ(c.node->payload.lod, 0.0f);
             others += c.node->payload.baseCount != coarsest;
-        EXPECT_EQ(others, 0) << "every tank at the coarsest window";
+        }
+        EXPECT_EQ(others, 0) << "every tank the curve sets at the coarsest window";
+        EXPECT_LT(nearest, tanks / 100) << "only the few tanks at the camera are finest";
     });
 }
 

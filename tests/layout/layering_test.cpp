@@ -73,7 +73,7 @@ const std::vector<HeaderRule>& HeaderRules() {
         {"windows.h",
          {"platform/", "shell/glinit_win32.cpp", "text/font_raster_win32.cpp", "profile/profile_hz_win32.cpp",
           "core/regular_file_win32.cpp", "app/heap_tuning_win32.cpp"}},
-        {"io.h", {"core/regular_file_win32.cpp"}},
+        {"io.h", {"platform/", "core/regular_file_win32.cpp"}},
         {"x86intrin.h", {"profile/"}},
         {"cpuid.h", {"profile/"}},
         // GL and GLU: the modules that draw; the logic folders stay testable without it.
