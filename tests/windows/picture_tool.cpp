@@ -1,11 +1,16 @@
-// lod_wine_picture: what the Windows tests read off a picture (a TGA screenshot of a program's
-// window, or a frame read back by lod_frame_grab_<build>). Linux only; the tests run it beside
-// Wine.
+// lod_wine_picture: what the Windows tests read off a picture (a screenshot of a program's
+// window as a binary PPM, or a TGA frame read back by lod_frame_grab_<build>). Linux only; the
+// tests run it beside Wine.
 //
 //   lod_wine_picture classes FILE [X,Y,W,H]
 //       counts the pixels of the programs' colours in the picture (or in the rectangle, top
-//       row 0): "white=N black=N lit=N green=N other=N total=N". lit is the lit tanks' colour
-//       (as the Linux end-to-end tests define it), green the panel plot's curve.
+//       row 0): "white=N black=N lit=N green=N other=N edges=N total=N". lit is the lit
+//       tanks' colour (as the Linux end-to-end tests define it), green the panel plot's curve;
+//       edges counts the neighbours along a row that are of different classes (a wireframe
+//       has many more than the filled tanks of the same scene).
+//   lod_wine_picture words FILE X,Y,W,H
+//       the words of a line of dark text in the rectangle, as column ranges "x0-x1 ..." (runs
+//       of columns holding a dark pixel; a gap of fewer than 6 columns stays inside a word).
 //   lod_wine_picture compare A B [--exclude X,Y,W,H]... [--max-share S] [--diff OUT.png]
 //       compares two pictures of one size with the figures' own threshold and prints
 //       "differing N of M pixels (P %) outside the excluded areas, PSNR Q dB"; status 0 when
@@ -31,6 +36,7 @@ struct Rect {
 int Usage() {
     std::fprintf(stderr,
                  "usage: lod_wine_picture classes FILE [X,Y,W,H]\n"
+                 "       lod_wine_picture words FILE X,Y,W,H\n"
                  "       lod_wine_picture compare A B [--exclude X,Y,W,H]... [--max-share S] [--diff OUT.png]\n");
     return 2;
 }
@@ -55,7 +61,33 @@ struct Picture {
     }
 };
 
+// A binary PPM (P6, 8 bits a channel), as ImageMagick's import writes it: the screenshots.
+// (ImageMagick's TGA files do not say their row order the way it stores them.)
+bool LoadPpm(std::FILE* f, const char* path, Picture* out, std::string* error) {
+    int w = 0, h = 0, max = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || w <= 0 || h <= 0 || w > 65535 || h > 65535 ||
+        max != 255 || std::fgetc(f) == EOF) {
+        *error = std::string(path) + ": not a binary PPM picture of 8 bits a channel";
+        return false;
+    }
+    out->w = w;
+    out->h = h;
+    out->rgb.resize(static_cast<size_t>(w) * h * 3);
+    if (std::fread(out->rgb.data(), 1, out->rgb.size(), f) != out->rgb.size()) {
+        *error = std::string(path) + ": the PPM picture ends early";
+        return false;
+    }
+    return true;
+}
+
 bool Load(const char* path, Picture* out, std::string* error) {
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        const bool ppm = std::fgetc(f) == 'P' && std::fgetc(f) == '6';
+        std::rewind(f);
+        const bool ok = ppm && LoadPpm(f, path, out, error);
+        std::fclose(f);
+        if (ppm) return ok;
+    }
     TgaImage image;
     if (image.read(path) != 0) {
         *error = imageLastError() ? imageLastError() : path;
@@ -78,6 +110,16 @@ bool Inside(const Picture& p, const Rect& r) { return r.x >= 0 && r.y >= 0 && r.
 
 bool IsPlotGreen(const e2e::Rgb& p) { return p.g >= 160 && p.r <= 96 && p.b <= 96; }
 
+enum { WHITE, BLACK, LIT, GREEN, OTHER, CLASS_COUNT };
+
+int ClassOf(const e2e::Rgb& p) {
+    if (e2e::IsWhite(p)) return WHITE;
+    if (e2e::IsBlack(p)) return BLACK;
+    if (e2e::IsLitTank(p)) return LIT;
+    if (IsPlotGreen(p)) return GREEN;
+    return OTHER;
+}
+
 int Classes(int argc, char** argv) {
     if (argc < 3 || argc > 4) return Usage();
     Picture pic;
@@ -88,24 +130,48 @@ int Classes(int argc, char** argv) {
     if (!Inside(pic, r))
         return Error("the rectangle lies outside the " + std::to_string(pic.w) + " x " + std::to_string(pic.h) +
                      " picture");
-    long white = 0, black = 0, lit = 0, green = 0, other = 0;
-    for (int y = r.y; y < r.y + r.h; ++y)
+    long counts[CLASS_COUNT] = {}, edges = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        int left = -1;
         for (int x = r.x; x < r.x + r.w; ++x) {
-            const e2e::Rgb p = pic.at(x, y);
-            if (e2e::IsWhite(p)) {
-                ++white;
-            } else if (e2e::IsBlack(p)) {
-                ++black;
-            } else if (e2e::IsLitTank(p)) {
-                ++lit;
-            } else if (IsPlotGreen(p)) {
-                ++green;
-            } else {
-                ++other;
-            }
+            const int c = ClassOf(pic.at(x, y));
+            ++counts[c];
+            if (left >= 0 && c != left) ++edges;
+            left = c;
         }
-    std::printf("white=%ld black=%ld lit=%ld green=%ld other=%ld total=%ld\n", white, black, lit, green, other,
-                static_cast<long>(r.w) * r.h);
+    }
+    std::printf("white=%ld black=%ld lit=%ld green=%ld other=%ld edges=%ld total=%ld\n", counts[WHITE], counts[BLACK],
+                counts[LIT], counts[GREEN], counts[OTHER], edges, static_cast<long>(r.w) * r.h);
+    return 0;
+}
+
+// The runs of columns in the rectangle that hold a dark pixel, a gap of fewer than
+// WORD_GAP columns joining two runs: the words of one line of text.
+constexpr int WORD_GAP = 6;
+
+int Words(int argc, char** argv) {
+    if (argc != 4) return Usage();
+    Picture pic;
+    std::string error;
+    if (!Load(argv[2], &pic, &error)) return Error(error);
+    Rect r;
+    if (!ParseRect(argv[3], &r)) return Usage();
+    if (!Inside(pic, r)) return Error("the rectangle lies outside the picture");
+    std::vector<std::pair<int, int>> runs;
+    for (int x = r.x; x < r.x + r.w; ++x) {
+        bool dark = false;
+        for (int y = r.y; y < r.y + r.h && !dark; ++y) {
+            const e2e::Rgb p = pic.at(x, y);
+            dark = p.r < 100 && p.g < 100 && p.b < 100;
+        }
+        if (!dark) continue;
+        if (!runs.empty() && x - runs.back().second <= WORD_GAP)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    for (size_t i = 0; i < runs.size(); ++i) std::printf("%s%d-%d", i ? " " : "", runs[i].first, runs[i].second);
+    std::printf("\n");
     return 0;
 }
 
@@ -173,5 +239,6 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     if (std::strcmp(argv[1], "classes") == 0) return Classes(argc, argv);
     if (std::strcmp(argv[1], "compare") == 0) return Compare(argc, argv);
+    if (std::strcmp(argv[1], "words") == 0) return Words(argc, argv);
     return Usage();
 }
