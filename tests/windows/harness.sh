@@ -17,11 +17,13 @@ T_PICTURE=$T_HOST/tests/windows/lod_wine_picture
 T_PIDS=()
 T_SCRATCH=()
 T_FAILED=0
+T_ON_EXIT=""  # a command of the test's own to run at the end, after its programs are ended
 
 t_cleanup() {
   local pid d
   for pid in "${T_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${T_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -z "$T_ON_EXIT" ] || $T_ON_EXIT || true
   for d in "${T_SCRATCH[@]}"; do
     if [ "$T_FAILED" = 1 ]; then echo "kept: $d"; else rm -rf "$d"; fi
   done
