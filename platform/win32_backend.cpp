@@ -144,6 +144,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         }
         return 0;
     }
+    case WM_NCACTIVATE:
+        // The caption stays active while one of the window's own dialogs has the focus.
+        if (!wParam && PlDialogBelongsTo(w, reinterpret_cast<HWND>(lParam))) wParam = TRUE;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SETFOCUS: PlNoteFocus(w, true); return 0;
     case WM_KILLFOCUS:
         ReleaseHeldKeys(w);

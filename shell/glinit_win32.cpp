@@ -131,14 +131,17 @@ void RestoreDesktopMode() {
     g_modeChanged = false;
 }
 
-bool RegisterClass() {
+// The module's window class "GlInitClass": one registration at a time, as the system's class
+// registration allows. The window itself is the platform's (its window class and procedure
+// route the system's messages to the chain this module installs).
+bool ClaimClass() {
     if (g_classRegistered) return false;
     g_classRegistered = true;
     g_state.ownClass = true;
     return true;
 }
 
-void UnregisterClass() {
+void ReleaseClass() {
     g_classRegistered = false;
     g_state.ownClass = false;
 }
@@ -159,7 +162,7 @@ int AdoptWindow(PlWindow existing, PlWindowProc appProc, PlWindowProc moduleProc
 
 // Creates the module's own window; on failure everything made here is undone.
 int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscreen) {
-    if (!RegisterClass()) {
+    if (!ClaimClass()) {
         SetError("cannot register class");
         return 1;
     }
@@ -184,7 +187,7 @@ int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscre
     g_state.window.window = PlCreateWindow(desc);
     if (!g_state.window.window) {
         SetError("cannot create window");
-        UnregisterClass();
+        ReleaseClass();
         return 1;
     }
     if (fullscreen)
@@ -194,7 +197,7 @@ int CreateOwnWindow(PlWindowProc appProc, const GlInitSettings& s, bool fullscre
     if (ChoosePixelFormat(s) != 0) {
         PlDestroyWindow(g_state.window.window);
         g_state.window.window = nullptr;
-        UnregisterClass();
+        ReleaseClass();
         return 1;
     }
     g_state.ready = true;
@@ -250,7 +253,7 @@ void GlInitDestroyWindow() {
         PlShowWindow(g_state.window.window, PL_HIDE);
         PlDestroyWindow(g_state.window.window);
         g_state.window.window = nullptr;
-        UnregisterClass();
+        ReleaseClass();
     }
     // A full-screen mode is a temporary change: it does not outlive the window.
     if (g_state.fullscreen) RestoreDesktopMode();
