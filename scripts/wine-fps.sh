@@ -42,7 +42,8 @@ play() {
     (cd "$dir" && exec "$host/programs/$program" >stdout.txt 2>stderr.txt </dev/null) &
   fi
   pid=$!
-  for ((i = 0; i < 300 && -z "$w"; ++i)); do
+  for ((i = 0; i < 300; ++i)); do
+    [ -z "$w" ] || break
     for c in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
       [[ "$(xdotool getwindowname "$c" 2>/dev/null)" == "$title"* ]] && w=$c
     done
