@@ -17,6 +17,7 @@
 #include "app/my_demo.h"
 #include "app/results_file.h"
 #include "core/math.h"
+#include "lod/pass/tank_batch.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
 #include "shell/app.h"
@@ -120,6 +121,10 @@ public:
     uint32_t m_introTexture = 0;
     bool m_introShown = false;
     ResultsFile m_results;  // "results.txt" while a demo plays
+    // Batched draws (Render menu, B): both passes as one multi-draw each. Off at start; the
+    // item is greyed, with the reason, when the driver lacks what it needs.
+    bool m_batched = false;
+    TankBatch m_batch;
 
     // The scene's projection and model-view, loaded into GL; returns projection · model-view.
     Mat4 LoadSceneMatrices();
@@ -151,6 +156,8 @@ private:
     void ToggleRecording();
     void TogglePlayback();
     void SetMenuCheck(uint32_t command, bool checked);
+    // Batched draws on or off; false when refused (the reason told) where the driver cannot.
+    bool ToggleBatched();
     // After a recorder call: a failed write has stopped the recording; take the mark off
     // Record and say why.
     void AfterRecord(int result);
