@@ -82,8 +82,8 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
             Append(out, "%s\n        {\"time_ms\": %s, \"triangles\": %s, \"program_mtps\": %s, ", i ? "," : "",
                    JsonNumber(true, l.timeMs, 0).c_str(), JsonNumber(true, l.triangles, 0).c_str(),
                    JsonNumber(true, l.programMtps, 2).c_str());
-            Append(out, "\"fixed_mtps\": %s, \"trivial_mtps\": %s, \"share\": %s, ",
-                   JsonNumber(true, l.fixedMtps, 2).c_str(), JsonNumber(true, l.trivialMtps, 2).c_str(),
+            Append(out, "\"same_picture_mtps\": %s, \"unlit_mtps\": %s, \"share\": %s, ",
+                   JsonNumber(true, l.sameMtps, 2).c_str(), JsonNumber(true, l.unlitMtps, 2).c_str(),
                    JsonNumber(true, l.share, 3).c_str());
             Append(out, "\"share_min\": %s, \"share_max\": %s, \"frame_ms\": %s}",
                    JsonNumber(true, l.shareMin, 3).c_str(), JsonNumber(true, l.shareMax, 3).c_str(),
@@ -157,8 +157,8 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
     }
     if (anyLimit) {
         Append(out,
-               "\nshare of the renderer's limit (MTPS over that of the same triangles drawn the fastest way, "
-               "one draw, held still):\n");
+               "\nshare of the renderer's limit (MTPS over that of the same picture, lit, with grid and text, "
+               "its triangles in one draw, held still):\n");
         Append(out, "%-12s %7s %7s %7s %7s %14s\n", "program", "points", "mean", "min", "max", "rounds min-max");
         for (const SummaryProgram& p : programs) {
             SummaryLimitFigures lf;
