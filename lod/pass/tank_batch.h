@@ -92,8 +92,33 @@ inline TankBatchCommand TankBatchMakeCommand(bool wireframe, int32_t first, int3
                             static_cast<uint32_t>(instance)};
 }
 
-// One frame of both passes. `step(tank, &morph)` runs the tank's bookkeeping and returns
-// whether its morph pass draws `morph`; the base pass draws the tank's baseFirst/baseCount.
+// A tank's matrix as TankMatrix builds it (pv times tankBase moved by (x, y)), bit for bit:
+// columns 0 to 2 are the same for every tank and made once; column 3 is the same sum of
+// the same products per tank.
+struct TankBatchMatrix {
+    Mat4 shared;  // pv · tankBase; its column 3 is not used
+    const float* pv;
+    float b12, b13, b14, b15;  // tankBase's column 3
+};
+
+inline TankBatchMatrix TankBatchMatrixBegin(const Mat4& pv, const Mat4& tankBase) {
+    TankBatchMatrix t;
+    multiply(pv, tankBase, t.shared);
+    t.pv = pv.m;
+    t.b12 = tankBase.m[12];
+    t.b13 = tankBase.m[13];
+    t.b14 = tankBase.m[14];
+    t.b15 = tankBase.m[15];
+    return t;
+}
+
+inline void TankBatchMatrixFor(const TankBatchMatrix& t, float x, float y, Mat4& out) {
+    const float* a = t.pv;
+    const float c12 = t.b12 + x, c13 = t.b13 + y;
+    for (int i = 0; i < 12; ++i) out.m[i] = t.shared.m[i];
+    for (int i = 0; i < 4; ++i) out.m[12 + i] = a[i] * c12 + a[4 + i] * c13 + a[8 + i] * t.b14 + a[12 + i] * t.b15;
+}
+
 template <class List, class Step>
 void TankBatchPasses(TankBatch& batch, List& tanks, const float boundsMin[3], const float boundsMax[3],
                      const TankPassInput& in, const TankMorphSource& morphSource, TankPassCounters& out, Step step) {
@@ -104,11 +129,13 @@ void TankBatchPasses(TankBatch& batch, List& tanks, const float boundsMin[3], co
     TankBatchCommand* morphCommands = batch.morphCommands.data();
     TankBatchCommand* baseCommands = batch.baseCommands.data();
     double indices = 0.0;
+    const TankBatchMatrix shared = TankBatchMatrixBegin(in.viewProjection, in.tankBase);
+    Mat4 m;
     for (typename List::NodeRef c = tanks.head; c.node; c = c.node->next) {
         auto& t = c.node->payload;
         TankBatchMorph morph{0.0f, 0.0f, 1.0f, 0, 0};
         const bool morphs = step(t, &morph);
-        const Mat4 m = TankMatrix(in.viewProjection, in.tankBase, t.x, t.y);
+        TankBatchMatrixFor(shared, t.x, t.y, m);
         if (in.cullOffscreen && ViewBoxOutside(m, boundsMin, boundsMax)) continue;
         TankBatchInstance& inst = instances[n];
         for (int r = 0; r < 4; ++r) {

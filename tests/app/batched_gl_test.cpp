@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/time.h"
 #include "resources/resource_ids.h"
+#include "view/tank_matrix.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,33 @@ size_t Covered(const std::vector<unsigned char>& p) {
     size_t n = 0;
     for (size_t i = 0; i + 3 < p.size(); i += 4) n += p[i] != 255 || p[i + 1] != 255 || p[i + 2] != 255;
     return n;
+}
+
+// The batched passes build each tank's matrix from the columns every tank shares: the very
+// bits TankMatrix gives, for matrices and positions of all sizes.
+TEST(BatchedDraws, TankMatrixBitForBit) {
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 40.0f;
+    };
+    size_t differing = 0, compared = 0;
+    for (int k = 0; k < 200; ++k) {
+        Mat4 pv, base;
+        for (float& v : pv.m) v = next();
+        for (float& v : base.m) v = next() * 0.01f;
+        const TankBatchMatrix shared = TankBatchMatrixBegin(pv, base);
+        for (int t = 0; t < 50; ++t) {
+            const float x = next(), y = next();
+            const Mat4 expected = TankMatrix(pv, base, x, y);
+            Mat4 got;
+            TankBatchMatrixFor(shared, x, y, got);
+            differing += std::memcmp(expected.m, got.m, sizeof got.m) != 0;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(compared, 10000u);
 }
 
 TEST(BatchedDraws, SamePictureAsPerTankDrawsAlongTheFlight) {

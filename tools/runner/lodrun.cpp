@@ -22,6 +22,7 @@
 #include "tools/runner/run_play.h"
 #include "tools/runner/run_plot.h"
 #include "tools/runner/run_provenance.h"
+#include "tools/runner/run_submit.h"
 #include "tools/runner/run_window.h"
 
 namespace {
@@ -38,7 +39,8 @@ void Usage(FILE* f) {
         "  --demo FILE         play FILE instead of the model folder's demo.txt, e.g. a flight you recorded\n"
         "  --accept-warnings   play a demo that the demo check warns about\n"
         "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
-        "                      (full_detail), in that order or yours\n"
+        "                      (full_detail), in that order or yours; swpm_batched and dlod_batched play\n"
+        "                      the programs with Batched draws on (only when named)\n"
         "  --curve A,B,G,E,O   play every row with this level-of-detail curve (LOD_CURVE)\n"
         "  --open swpm|dlod    fly one program yourself in build/fly/ (R records)\n"
         "  --out DIR           where the run folders go (default: BUILD/runs)\n"
@@ -224,6 +226,7 @@ int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned l
         return 1;
     }
     *endMs = copy.endMs;
+    if (row.batched && RunMarkDemoBatched(out + "/demo.txt", error) != 0) return 1;
     for (const std::string& name : r.demo.intros) {
         const std::string picture = DirName(r.in.demo) + "/" + name;
         if (name.find('/') == std::string::npos && RunIsReadable(picture) &&
@@ -271,9 +274,15 @@ void PlayRows(Run& r, Display* dpy) {
 // their spread. Then the image error and the popping figures, which time nothing, side by
 // side, the image error (the longest) first.
 void RunAllFigures(Run& r) {
-    std::vector<RunFigureJob> timed, untimed, popping;
+    std::vector<RunFigureJob> timed, untimed, popping, submit;
     for (size_t i = 0; i < r.labels.size(); ++i) {
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (r.rowOk[i]) {
+            std::string note;
+            const std::vector<RunFigureJob> more = RunSubmitJobs(row, r.folder + "/" + row.folder, r.perf, note);
+            if (!note.empty()) std::printf("note: %s\n", note.c_str());
+            submit.insert(submit.end(), more.begin(), more.end());
+        }
         if (!row.figureTool) continue;  // full detail: one level only, nothing to compare
         if (!r.rowOk[i]) {
             std::printf("note: %s did not play to its end, so no limit, popping figure or image error for it\n",
@@ -298,6 +307,12 @@ void RunAllFigures(Run& r) {
         std::printf("The renderer's limit: %zu jobs side by side, nothing else running\n", timed.size());
         std::fflush(stdout);
         RunFigures(timed, std::min(parallel, static_cast<int>(timed.size())), &g_stop, r.failed, &interrupted);
+    }
+    if (!submit.empty() && !interrupted && !g_stop) {
+        // Each keeps one processor busy for the flight's time; nothing else runs beside them.
+        std::printf("The submission figure: %zu flights under GALLIUM_NOOP=1 side by side\n", submit.size());
+        std::fflush(stdout);
+        RunFigures(submit, static_cast<int>(submit.size()), &g_stop, r.failed, &interrupted);
     }
     if (untimed.empty() || interrupted || g_stop) return;
     std::printf("The image error and the popping figures: %zu jobs, %d at a time\n", untimed.size(), parallel);

@@ -74,6 +74,8 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
         p.figuresError = figureError.get();
     if (ReadWhole(folder + "/popping.txt", text) && SummaryParsePopping(text, p.popping, figureError) != 0)
         p.figuresError = figureError.get();
+    if (ReadWhole(folder + "/submit.txt", text) && SummaryParseSubmit(text, p.submit, figureError) != 0)
+        p.figuresError = figureError.get();
     ErrorText<256> imageError;
     if (ReadWhole(folder + "/image_error.txt", text)) {
         p.hasImage = SummaryParseImage(text, p.image, imageError) == 0;

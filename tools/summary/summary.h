@@ -35,6 +35,7 @@
 #include "core/error_text.h"
 #include "tools/summary/summary_image.h"
 #include "tools/summary/summary_perf.h"
+#include "tools/summary/summary_submit.h"
 
 constexpr int SUMMARY_PHASE_COUNT = 6;
 // Phase names in report order.
@@ -79,7 +80,8 @@ struct SummaryProgram {
     std::vector<SummaryPopping> popping;   // from popping.txt, likewise
     bool hasImage = false;                 // image_error.txt, when the run measured it
     SummaryImage image;
-    std::string figuresError;  // why one of those could not be read, or empty
+    std::vector<SummarySubmitLine> submit;  // from submit.txt, likewise
+    std::string figuresError;               // why one of those could not be read, or empty
 };
 
 using SummaryError = ErrorText<256>;

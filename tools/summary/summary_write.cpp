@@ -183,7 +183,7 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
     }
 }
 
-void AppendProgramJson(std::string& out, const SummaryProgram& p) {
+void AppendProgramJson(std::string& out, const std::vector<SummaryProgram>& programs, const SummaryProgram& p) {
     const SummaryFigures& f = p.figures;
     const bool h = f.hasFigures;
     Append(out, "    {\n      \"program\": %s,\n      \"status\": %s,\n", JsonString(p.name).c_str(),
@@ -197,6 +197,7 @@ void AppendProgramJson(std::string& out, const SummaryProgram& p) {
            JsonNumber(h, f.fpsP5, 3).c_str());
     Append(out, "      \"mtps_mean\": %s,\n", JsonNumber(h, f.mtpsMean, 3).c_str());
     AppendFiguresJson(out, p);
+    SummaryAppendSubmitJson(out, programs, p);
     if (!p.hasReport) {
         out += "      \"profile\": null\n    }";
         return;
@@ -246,7 +247,7 @@ std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::
     }
     out += "  \"programs\": [\n";
     for (size_t i = 0; i < programs.size(); ++i) {
-        AppendProgramJson(out, programs[i]);
+        AppendProgramJson(out, programs, programs[i]);
         out += i + 1 < programs.size() ? ",\n" : "\n";
     }
     Append(out, "  ],\n  \"baseline\": %s,\n  \"speedup_over_baseline\": {", JsonString(baseline).c_str());
@@ -289,6 +290,7 @@ std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std:
                Cell(h, sh[4], 1).c_str(), Cell(h, sh[5], 1).c_str(), Cell(h, p.report.executionSeconds, 1).c_str());
     }
     AppendFiguresTable(out, programs);
+    SummaryAppendSubmitTable(out, programs);
     if (!speedups.empty()) Append(out, "\nspeed-up: mean FPS over that of \"%s\"\n", baseline.c_str());
     return out;
 }
