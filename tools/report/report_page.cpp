@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/report/report_html.h"
+#include "tools/report/report_submit.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ std::string Limit(const ReportRun& run) {
     const std::string table = ReportJsonTable(shares, "program", "limit-table");
     if (table.empty()) return out + ReportNotMeasured("The renderer's limit");
     out += table +
-           "<p>The program's MTPS over that of the same triangles drawn held still, at points of the flight:</p>\n";
+           "<p>The program's MTPS over that of the same picture (lit, grid and text), its triangles drawn in one "
+           "call, held still, at points of the flight:</p>\n";
     return out + ReportJsonTable(points, "program", "limit-points");
 }
 
@@ -229,7 +231,8 @@ std::string RelativeTo(const std::string& path, const std::string& base) {
 std::string ReportRunPage(const ReportRun& run, const std::vector<ReportPlot>& plots, const std::string& plotError) {
     std::string page = ReportPageStart("Benchmark run " + run.stamp);
     page += Problems(run, plotError);
-    page += WhatRan(run) + SummaryTable(run) + Plots(run, plots) + Profile(run) + Limit(run) + Popping(run);
+    page += WhatRan(run) + SummaryTable(run) + Plots(run, plots) + Profile(run) + Limit(run) + ReportSubmission(run) +
+            Popping(run);
     page += ImageError(run) + OtherPictures(run, plots) + Files(run);
     return page + ReportPageEnd();
 }
