@@ -18,7 +18,8 @@ std::vector<RunFigureJob> RunSubmitJobs(const RunRowInfo& row, const std::string
     auto add = [&](bool batched) {
         const std::string part = batched ? "submit-batched" : "submit-tank";
         std::vector<std::string> args = {"demo.txt", "--noop"};
-        if (batched) args.push_back("--batched");
+        // A batched row's demo switches the batched draws on itself.
+        if (batched && !row.batched) args.push_back("--batched");
         jobs.push_back({std::string(row.label) + " submission figure" + (batched ? ", batched" : ""), tool, args,
                         folder, part + ".part", part + ".log", "submit.txt", "submit.log"});
     };

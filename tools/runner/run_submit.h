@@ -4,7 +4,8 @@
 //  - RunSubmitJobs lists a played row's flights under Mesa's no-op driver (GALLIUM_NOOP=1:
 //    every GL call made, nothing drawn), `<tool>_submit demo.txt --noop [--batched]` in the
 //    row's folder: the row's own path, and for a per-tank row with figure tools the batched
-//    path too, their lines joined into submit.txt (per-tank first). None, and a note, when
+//    path too, their lines joined into submit.txt (per-tank first). A batched row's job
+//    takes no --batched: its demo switches the batched draws on. None, and a note, when
 //    the build has no such tool. An earlier run's submit.txt is emptied.
 //  - RunMarkDemoBatched puts "0000000 WMSG 273 40017 0" (the Batched draws switch) at the
 //    head of the row's copy of the demo, so that the program plays it with batched draws;
