@@ -67,6 +67,10 @@ if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping
     [ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
     grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
     grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
+    # The submission figure: both paths of the two programs, full detail's own.
+    [ "$(grep -c '"path": "batched", "fps": [0-9.]*, .*"speedup": [0-9.]*' "$run/summary.json")" = 2 ] ||
+        fail "summary.json: $(grep -A2 '"submission"' "$run/summary.json")"
+    grep -q '^submission (FPS on the flight under GALLIUM_NOOP=1' "$tmp/out.txt" || fail "the table has no submission"
     [ "$(head -c 4 "$run/popping.png" | tail -c 3)" = "PNG" ] || fail "popping.png is not a PNG picture"
 else
     grep -q 'so no limit or popping figure' "$tmp/out.txt" "$tmp/err.txt" ||
