@@ -10,7 +10,8 @@
 int CMyApp::LoadModel() {
     m_model.load("t72d_", GL_STATIC_DRAW_ARB);
     if (const char* text = DlodModel::lastError()) {
-        SetErrorText("%s", text);
+        static const char* const FILES[] = {"vb.txt", "dlod.txt"};
+        SetModelErrorText(text, "t72d_", FILES, static_cast<int>(sizeof FILES / sizeof FILES[0]), "dlod");
         return 1;
     }
     return 0;

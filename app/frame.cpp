@@ -16,6 +16,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdio>
+
 namespace {
 
 // The intro screen: the picture over the whole window, or a red notice without one.
@@ -51,6 +53,41 @@ void DrawIntro(GLuint texture, GLuint plainProgram, int w, int h) {
         TextEnd();
     }
 }
+
+constexpr float STATISTICS_EDGE = 2.0f;  // pixels kept free around the statistics text
+
+// A white box behind the statistics text at its pen, so that the black letters stay
+// readable over the dark tanks; drawn inside the text block, with its state kept.
+void DrawStatisticsBacking(const char* text, float x, float y) {
+    float left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+    TextMeasure(text, &left, &bottom, &right, &top);
+    if (right <= left) return;
+    const float e = STATISTICS_EDGE;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glBegin(GL_QUADS);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glVertex2f(x + left - e, y + bottom - e);
+    glVertex2f(x + right + e, y + bottom - e);
+    glVertex2f(x + right + e, y + top + e);
+    glVertex2f(x + left - e, y + top + e);
+    glEnd();
+    glPopAttrib();
+}
+
+}  // namespace
+
+void StatisticsTextPen(const char* text, int w, int h, float* x, float* y) {
+    float right = 0.0f;
+    TextMeasure(text, nullptr, nullptr, &right, nullptr);
+    *x = static_cast<float>(w) - 150.0f;
+    *y = static_cast<float>(h) - 30.0f;
+    if (*x + right > static_cast<float>(w) - STATISTICS_EDGE) *x = static_cast<float>(w) - STATISTICS_EDGE - right;
+    if (*x < 0.0f) *x = 0.0f;
+}
+
+namespace {
 
 // Lines every 0.13333334 across the field -1 <= x, y <= 1 in the ground plane.
 void DrawGrid() {
@@ -110,11 +147,17 @@ void CMyApp::OnFrame() {
         TextSetScale(1.0f);
         TextPrintf("DIP/s: %.0f", m_drawsPerSecond);
     }
-    TextSetPosition(static_cast<float>(w) - 150.0f, static_cast<float>(h) - 30.0f);
+    char statistics[160];
+    std::snprintf(statistics, sizeof statistics, "Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f",
+                  m_tanks.count, m_geomorphing ? "on" : "off", static_cast<double>(m_shownFps),
+                  static_cast<double>(m_trianglesPerSecond) * 0.000001);
     TextSetScale(1.5f);
+    float x = 0.0f, y = 0.0f;
+    StatisticsTextPen(statistics, w, h, &x, &y);
+    DrawStatisticsBacking(statistics, x, y);
+    TextSetPosition(x, y);
     TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
-    TextPrintf("Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f", m_tanks.count,
-               m_geomorphing ? "on" : "off", m_shownFps, m_trianglesPerSecond * 0.000001);
+    TextPrintf("%s", statistics);
     TextEnd();
 
     UpdateTanks(pv);

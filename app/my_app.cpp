@@ -18,18 +18,37 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <vector>
 
 namespace {
 
 bool KeyHeld(int virtualKey) { return PlIsKeyDown(static_cast<uint32_t>(virtualKey)); }
 
-// The panel's Apply.
-void ApplyCurve(void* app, const CurveParameters& c) {
-    static_cast<CMyApp*>(app)->setCurveParameters(c.alpha, c.beta, c.gamma, c.eta, c.omega);
-}
-
 }  // namespace
+
+void SetModelErrorText(const char* loaderText, const char* prefix, const char* const* names, int nameCount,
+                       const char* runName) {
+    if (!loaderText) loaderText = "";
+    const bool notOpened = std::strstr(loaderText, "unable to open") || std::strstr(loaderText, "failed to open");
+    for (int i = 0; notOpened && i < nameCount; ++i) {
+        char path[256];
+        std::snprintf(path, sizeof path, "%s%s", prefix, names[i]);
+        struct stat info;
+        if (stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0) continue;
+        char folder[1024];
+        if (!getcwd(folder, sizeof folder)) std::snprintf(folder, sizeof folder, "(the current folder)");
+        SetErrorText(
+            "%s: no readable %s in %s (the model is read from the folder the program starts in); start it in the "
+            "model folder (build/models), or with: bash scripts/run.sh --open %s",
+            loaderText, path, folder, runName);
+        return;
+    }
+    SetErrorText("%s", loaderText);
+}
 
 bool IsRecordedKey(uint32_t vk) { return (vk >= VK_LEFT && vk <= VK_DOWN) || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9); }
 
@@ -109,7 +128,7 @@ int CMyApp::OnInit() {
     m_menu = ResourcesMenu(IDR_MAIN_MENU);
     PlSetMenu(m_window, m_menu);
     m_accelerators = ResourcesAccelerators(IDR_ACCELERATORS, &m_acceleratorCount);
-    m_panel = PanelCreate(m_window, ApplyCurve, this);
+    m_panel = PanelCreate(m_window, PanelApply, this);
     if (!m_batch.created) {
         PlEnableMenuItem(m_window, ID_RENDER_BATCHED, false);
         char text[320];
@@ -195,6 +214,7 @@ void CMyApp::MessageLoop() {
     filters.context = this;
     for (;;) {
         m_demo.Step();
+        AfterStep();
         if (!DrainMessageQueue(&filters)) return;
         AdvanceLoopClock(&m_prevTick, &m_curTick, &m_frameMs);
         if (PlGetFocus() == m_window) MoveByKeys();
@@ -253,6 +273,12 @@ void CMyApp::setCurveParameters(float alpha, float beta, float gamma, float eta,
     m_eta = eta;
     m_omega = omega;
     if (m_panel) PanelSetCurveParameters(m_panel, CurveParameters{alpha, beta, gamma, eta, omega});
+}
+
+void CMyApp::PanelApply(void* app, const CurveParameters& c, const char* refused) {
+    CMyApp* self = static_cast<CMyApp*>(app);
+    self->setCurveParameters(c.alpha, c.beta, c.gamma, c.eta, c.omega);
+    if (refused) self->ErrorBox(refused);
 }
 
 bool CMyApp::PanelMessage(const PlMessage& message, void* app) {
@@ -321,14 +347,16 @@ bool CMyApp::ToggleBatched() {
 }
 
 void CMyApp::AskTankCount() {
+    const uint32_t start = PlTickMs();
     const int count = ValueDialogRun(m_window, m_tanks.count);
+    LeaveOutPause(start);
     if (count < 0) return;  // Cancel
     if (count > APP_TANK_COUNT_MAX) {
         char text[256];
         std::snprintf(text, sizeof text,
                       "%d tanks are more than this program can draw: at most %d. The field keeps its %d tanks.", count,
                       APP_TANK_COUNT_MAX, m_tanks.count);
-        PlMessageBox(m_window, text, nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(text);
         return;
     }
     CreateTanks(count);
@@ -337,7 +365,7 @@ void CMyApp::AskTankCount() {
 void CMyApp::AfterRecord(int result) {
     if (result == 0) return;
     SetMenuCheck(ID_DEMO_RECORD, false);
-    PlMessageBox(m_window, m_demo.GetRecordError(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+    ErrorBox(m_demo.GetRecordError());
 }
 
 void CMyApp::PrintError(const char* text) {
@@ -353,34 +381,74 @@ void CMyApp::ToggleRecording() {
     }
     // Both commands use "demo.txt": recording now would empty the demo being played.
     if (m_demo.IsPlaying()) {
-        PlMessageBox(m_window,
-                     "A demo is playing from demo.txt, the file a recording writes: recording now would "
-                     "overwrite it. Stop the playback (Play) first, then Record.",
-                     nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(
+            "A demo is playing from demo.txt, the file a recording writes: recording now would "
+            "overwrite it. Stop the playback (Play) first, then Record.");
         return;
     }
     if (m_demo.StartRecording("demo.txt") != 0) {
-        PlMessageBox(m_window, m_demo.GetRecordError(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(m_demo.GetRecordError());
         return;
     }
     SetMenuCheck(ID_DEMO_RECORD, true);
     RecordCamera();
 }
 
-void CMyApp::TogglePlayback() {
-    if (m_demo.IsPlaying()) {
-        m_demo.StopPlayback();
-        SetMenuCheck(ID_DEMO_PLAY, false);
-        HideIntro();
-        // No key the demo held down stays down: the four arrows, as always, and every other
-        // key the playback pressed and did not release (the keypad digits among them).
-        for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
-            if (!m_demo.IsKeyHeldByPlayback(static_cast<int>(vk))) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
-        m_demo.ReleaseHeldKeys();
+void CMyApp::FinishPlayback() {
+    m_demo.StopPlayback();
+    SetMenuCheck(ID_DEMO_PLAY, false);
+    HideIntro();
+    // No key the demo held down stays down: the four arrows, as always, and every other
+    // key the playback pressed and did not release (the keypad digits among them).
+    for (uint32_t vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN})
+        if (!m_demo.IsKeyHeldByPlayback(static_cast<int>(vk))) PlSyntheticKey(vk, PL_KEY_UP | PL_KEY_EXTENDED);
+    m_demo.ReleaseHeldKeys();
+}
+
+void CMyApp::AfterStep() {
+    if (!m_demo.IsPlaying()) return;
+    switch (m_demo.Outcome()) {
+    case DEMO_PLAYING: return;
+    case DEMO_ENDED:
+        // A demo whose last line closed the program ends with the program.
+        if (!m_demo.m_closeSent) FinishPlayback();
+        return;
+    case DEMO_REFUSED: {
+        // The text goes before the stop: stopping keeps it, but a later open would not.
+        char text[DEMO_ERROR_TEXT_SIZE + 64];
+        std::snprintf(text, sizeof text, "%s", m_demo.GetErrorText() ? m_demo.GetErrorText() : "");
+        FinishPlayback();
+        PrintError(text);
+        ErrorBox(text);
         return;
     }
+    }
+}
+
+void CMyApp::ErrorBox(const char* text) {
+    const uint32_t start = PlTickMs();
+    PlMessageBox(m_window, text, nullptr, PL_MB_OK | PL_MB_ICONERROR);
+    LeaveOutPause(start);
+}
+
+void CMyApp::LeaveOutPause(uint32_t pauseStartTick) {
+    const uint32_t pause = PlTickMs() - pauseStartTick;
+    // The clocks move on by the pause: the next statistics update measures the frames' time
+    // alone, the next pass's frame time leaves the pause out, and a demo that plays goes on
+    // from the line it had reached, its lines as far apart as written.
+    m_lastFpsTick += pause;
+    m_curTick += pause;
+    if (m_demo.IsPlaying()) m_demo.DelayClock(pause);
+}
+
+void CMyApp::TogglePlayback() {
+    if (m_demo.IsPlaying()) {
+        FinishPlayback();
+        return;
+    }
+    m_demo.m_closeSent = false;
     if (m_demo.StartPlayback("demo.txt") != 0) {
-        PlMessageBox(m_window, m_demo.GetErrorText(), nullptr, PL_MB_OK | PL_MB_ICONERROR);
+        ErrorBox(m_demo.GetErrorText());
         return;
     }
     SetMenuCheck(ID_DEMO_PLAY, true);

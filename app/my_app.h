@@ -16,6 +16,7 @@
 
 #include "app/my_demo.h"
 #include "app/results_file.h"
+#include "core/curve.h"
 #include "core/math.h"
 #include "lod/pass/tank_batch.h"
 #include "platform/accelerator.h"
@@ -39,6 +40,17 @@ using LodModel = DlodModel;
 
 // The programs' window request: shown, double-buffered, 700 x 700 client area, any acceleration.
 constexpr GlInitSettings APP_WINDOW_SETTINGS{0, 0, 700, 700, 16, 0, 8};
+
+// The application error text for a model that did not load: the loader's text, and where it
+// was an open that failed, which of the model's files (prefix + names) is missing from which
+// folder and how to start the program right ("run.sh --open <runName>").
+void SetModelErrorText(const char* loaderText, const char* prefix, const char* const* names, int nameCount,
+                       const char* runName);
+
+// The statistics text's pen in a w x h window, for `text` at the text module's current font
+// and scale: (w - 150, h - 30), moved left as far as a line that would pass the right edge
+// needs ("Instances: 100000", or a wider font than the usual one), never left of 0.
+void StatisticsTextPen(const char* text, int w, int h, float* x, float* y);
 
 // Keys that a recording keeps: the four arrows and the keypad digits.
 bool IsRecordedKey(uint32_t virtualKey);
@@ -155,6 +167,17 @@ private:
     void OnCommand(uint32_t command);
     void ToggleRecording();
     void TogglePlayback();
+    // Stops a playback as the Play command does: Play unchecked, the intro hidden, every key
+    // the demo held released (the results file closes at the next statistics update).
+    void FinishPlayback();
+    // After the player's step: a demo played past its last line ends its run, and one
+    // stopped at a refused line ends it and says why (message box and console).
+    void AfterStep();
+    // An error message box over the render window. The time it stays open is left out of
+    // the statistics interval and the pass time, so it shows in neither the results
+    // line nor the camera's or tanks' motion.
+    void ErrorBox(const char* text);
+    void LeaveOutPause(uint32_t pauseStartTick);
     void SetMenuCheck(uint32_t command, bool checked);
     // Batched draws on or off; false when refused (the reason told) where the driver cannot.
     bool ToggleBatched();
@@ -170,6 +193,8 @@ private:
     void WriteResultsLine();
     // An error the user must see on the console: "ERROR: <text>".
     static void PrintError(const char* text);
+    // The panel's Apply: the curve, and a box naming the fields that held no number.
+    static void PanelApply(void* app, const CurveParameters& curve, const char* refused);
     // The main loop's filters: the panel's dialog step, then the accelerator table.
     static bool PanelMessage(const PlMessage& message, void* app);
     static bool AcceleratorMessage(const PlMessage& message, void* app);

@@ -4,6 +4,7 @@
 #include "platform/time.h"
 
 bool CMyDemo::OnWindowMessage(int message, int wParam, int lParam) {
+    if (message == WM_CLOSE) m_closeSent = true;
     PlSendMessage(m_app->m_window, static_cast<uint32_t>(message), static_cast<WParam>(wParam),
                   static_cast<LParam>(lParam));
     return false;

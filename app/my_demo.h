@@ -3,7 +3,9 @@
 // runs that message before the step goes on), a DATA line sets a fly-camera value, INTR
 // shows an intro picture (read from the named TGA file; without it the frame shows a
 // notice) and REST hides it and restarts the clock. Any other word halts the playback at
-// its line. Keys go through the base player's synthetic key events.
+// its line. Keys go through the base player's synthetic key events. A played WM_CLOSE is
+// remembered (m_closeSent, cleared by the application when it starts a playback): the
+// program then ends with the demo instead of ending the playback first.
 #pragma once
 
 #include "demo/demo_player.h"
@@ -19,4 +21,5 @@ public:
     bool OnOtherToken(uint32_t word) override;
 
     CMyApp* m_app;
+    bool m_closeSent = false;  // a played line has closed the program (WMSG 16)
 };

@@ -10,7 +10,8 @@
 int CMyApp::LoadModel() {
     m_model.load("t72_", GL_STATIC_DRAW_ARB);
     if (const char* text = m_model.errorText.get()) {
-        SetErrorText("%s", text);
+        static const char* const FILES[] = {"vb.txt", "s.txt", "e.txt"};
+        SetModelErrorText(text, "t72_", FILES, static_cast<int>(sizeof FILES / sizeof FILES[0]), "swpm");
         return 1;
     }
     return 0;

@@ -10,11 +10,9 @@ float CurveLod(float proj, const CurveParameters& curve) {
     // A negative base has no real power for a non-integral exponent.
     if (q < 0.0f && std::floor(curve.gamma) != curve.gamma) return 0.0f;
     const float p = static_cast<float>(std::pow(static_cast<double>(q), static_cast<double>(curve.gamma)));
-    const float lod = curve.alpha * p + curve.beta;
-    if (std::isnan(lod)) return 0.0f;
-    if (signBitSet(lod)) return 0.0f;
-    if (lod > 1.0f) return 1.0f;
-    return lod;
+    // The plot's clamp, on the bit pattern: a NaN counts by its sign bit there too, so the
+    // tanks and the plot agree on every curve.
+    return clampUnitBits(curve.alpha * p + curve.beta);
 }
 
 int CurvePlotRow(const CurveParameters& curve, int column, int last) {

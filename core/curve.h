@@ -4,9 +4,9 @@
 // Contract:
 //  - CurveParameters holds the curve λ = alpha · ((proj − omega) / eta)^gamma + beta.
 //  - CurveLod(proj, curve) is the tank update's λ for a projected size in pixels, in single
-//    precision step by step, clamped to [0, 1] on the bit pattern (a set sign bit gives 0).
-//    A negative base with a non-integral exponent has no real power and gives 0, as does
-//    a NaN result.
+//    precision step by step, clamped to [0, 1] on the bit pattern as the plot is (a set sign
+//    bit gives 0, a NaN without it 1). A negative base with a non-integral exponent has no
+//    real power and gives 0.
 //  - CurvePlotRow(curve, column, last) is the plot's sample: x = column / last, y =
 //    float(x^gamma) · alpha + beta evaluated in double precision and rounded once, clamped
 //    on the bit pattern, and the row floor(y · last) in 0 .. last. The plot's x is the

@@ -21,6 +21,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+bool DemoCameraValueOk(int index, float value) {
+    if (index < 0 || index > 4) return true;
+    return std::isfinite(value) && std::fabs(value) <= DEMO_CAMERA_LIMIT;
+}
+
 uint32_t DemoTokenWord(const char* token) {
     uint32_t word = 0;
     for (int i = 0; i < 4 && token[i] != '\0'; ++i)
@@ -145,9 +150,27 @@ int CDemoPlayer::StartPlayback(const char* path) {
     m_startTick = PlTickMs();
     m_tokens.reset();
     if (!path) path = "";
+    m_outcome = DEMO_PLAYING;
+    m_playPath = path;
+    m_playData.clear();
+    m_playAt = 0;
+    m_nextLine = 1;
+    m_pendingLine = 0;
     m_playFile = OpenRegularFile(path, "rb");
     if (!m_playFile) {
         m_errorText.set("%s <- failed to open for reading", path);
+        return 1;
+    }
+    // The demo as it is now, whole: a recording of the same file appends to it while it
+    // plays, and reading those lines would replay (and record again) every replayed key.
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, m_playFile)) > 0) m_playData.append(buffer, n);
+    if (std::ferror(m_playFile)) {
+        const int reason = errno;
+        StopPlayback();
+        m_playData.clear();
+        m_errorText.set("%s <- failed to open for reading: %s", path, std::strerror(reason));
         return 1;
     }
     return 0;
@@ -159,13 +182,17 @@ void CDemoPlayer::StopPlayback() {
 }
 
 void CDemoPlayer::Step() {
-    if (!m_playFile) return;
+    if (!m_playFile || m_outcome != DEMO_PLAYING) return;
     uint32_t now = PlTickMs();
     for (;;) {
-        if (m_tokens.count == 0 && !ReadPendingLine()) return;
+        if (m_tokens.count == 0 && !ReadPendingLine()) {
+            m_outcome = DEMO_ENDED;
+            return;
+        }
         if (m_pendingTime > now - m_startTick) return;
         const uint32_t startBefore = m_startTick;
         if (DispatchPending()) return;
+        if (m_outcome != DEMO_PLAYING) return;  // the line was refused and stays pending
         m_tokens.reset();
         if (!m_playFile) return;
         // A handler that restarted the clock took a tick later than `now`. The rest of this
@@ -176,10 +203,19 @@ void CDemoPlayer::Step() {
 }
 
 bool CDemoPlayer::ReadPendingLine() {
-    // Forget an earlier end of file or error: every step really tries to read again.
-    std::clearerr(m_playFile);
     for (;;) {
-        if (!std::fgets(m_line, DEMO_LINE_SIZE, m_playFile)) return false;
+        if (m_playAt >= m_playData.size()) return false;
+        // One piece: up to the next LF (kept) or 511 characters, whichever comes first.
+        const size_t left = m_playData.size() - m_playAt;
+        size_t length = std::min(left, static_cast<size_t>(DEMO_LINE_SIZE - 1));
+        const void* lf = std::memchr(m_playData.data() + m_playAt, '\n', length);
+        if (lf) length = static_cast<size_t>(static_cast<const char*>(lf) - (m_playData.data() + m_playAt)) + 1;
+        std::memcpy(m_line, m_playData.data() + m_playAt, length);
+        m_line[length] = '\0';
+        m_playAt += length;
+        m_pendingLine = m_nextLine;
+        if (lf) ++m_nextLine;
+        // A NUL inside the piece ends it for the tokenizer, as it would for a C string.
         TokenizeLine(m_line);
         if (m_tokens.count > 0) {
             m_pendingTime = static_cast<uint32_t>(ParseInt(m_tokens.head.node->payload));
@@ -197,6 +233,10 @@ bool CDemoPlayer::DispatchPending() {
     case DEMO_WORD_DATA: {
         const int index = ParseInt(NextToken());
         const float value = static_cast<float>(ParseFloat(NextToken()));
+        if (!DemoCameraValueOk(index, value)) {
+            RefuseData(index, value);
+            return false;
+        }
         return OnData(index, value);
     }
     case DEMO_WORD_WMSG: {
@@ -211,6 +251,24 @@ bool CDemoPlayer::DispatchPending() {
         // The cursor stays on the command token; the handler reads its own arguments.
         return OnOtherToken(word);
     }
+}
+
+void CDemoPlayer::RefuseData(int index, float value) {
+    char shown[DEMO_LINE_SIZE] = "";
+    size_t used = 0;
+    for (auto it = m_tokens.head; it.node && used + 1 < sizeof shown; it = it.node->next) {
+        const int n = std::snprintf(shown + used, sizeof shown - used, used ? " %s" : "%s", it.node->payload);
+        if (n < 0) break;
+        used = std::min(sizeof shown - 1, used + static_cast<size_t>(n));
+    }
+    char what[64];
+    if (std::isfinite(value))
+        std::snprintf(what, sizeof what, "beyond +-%g", static_cast<double>(DEMO_CAMERA_LIMIT));
+    else
+        std::snprintf(what, sizeof what, "not a finite number");
+    m_errorText.set("%s line %lu (%.200s): camera value %d is %s; the playback stopped there", m_playPath.c_str(),
+                    m_pendingLine, shown, index, what);
+    m_outcome = DEMO_REFUSED;
 }
 
 void CDemoPlayer::TokenizeLine(char* line) {

@@ -13,14 +13,21 @@
 //    every line written so far. A write that fails (a full disk) cuts the file back to its
 //    last whole line, closes it (the recording has stopped) and returns 1 with the reason in
 //    GetRecordError(); a Record* call while nothing is recorded does nothing and returns 0.
-//  - Playback: StartPlayback sets the clock origin, drops any pending line and opens a
-//    regular file for reading (never blocks on a FIFO); it returns 0, or 1 with
-//    "<path> <- failed to open for reading" in GetErrorText(). Step, once per main-loop
-//    pass, dispatches in file order every line whose time stamp has been reached, to the
-//    virtual handlers. A handler result of true keeps the line pending (offered again
-//    from its first token at every step, so an unknown word halts the playback there for
-//    good); false consumes it. The end of the file (or a read error) ends the step and
-//    playback stays open: the next step tries to read again.
+//  - Playback: StartPlayback sets the clock origin, drops any pending line, opens a regular
+//    file for reading (never blocks on a FIFO) and reads it whole: the demo played is the
+//    file as it was then, so bytes added later (a recording of the same file running
+//    meanwhile) are never played. It returns 0, or 1 with "<path> <- failed to open for
+//    reading" (and the reason, when the read failed) in GetErrorText(). Step, once per
+//    main-loop pass, dispatches in file order every line whose time stamp has been reached,
+//    to the virtual handlers. A handler result of true keeps the line pending (offered
+//    again from its first token at every step, so an unknown word halts the playback there
+//    for good); false consumes it.
+//  - The end: once the last line has been consumed, Outcome() is DEMO_ENDED; a DATA line
+//    whose camera value (index 0..4) fails DemoCameraValueOk is not handed on and makes it
+//    DEMO_REFUSED, with "<path> line <n> (<the line's tokens>): <reason>" in GetErrorText().
+//    Either way the file stays open (IsPlaying) and Step does nothing more until the owner
+//    stops the playback: the application ends the run there. DelayClock moves the clock
+//    origin on by a pause (a message box) so that the lines after it keep their spacing.
 //  - Outside input: a line longer than 511 characters is read in pieces, each piece a
 //    line; an empty line, or one with a time stamp and no command, is consumed without
 //    a handler call; missing arguments read as 0 (a missing token parses as "").
@@ -30,9 +37,9 @@
 //    The virtual operations keep this slot order; there is no virtual destructor, so a
 //    derived player is never deleted through a CDemoPlayer pointer.
 //  - Allocation: the token list takes a 64-node block when a line first needs it and
-//    keeps its blocks; after that Step allocates nothing. StartRecording keeps a copy of
-//    the path for its messages. The two files are the only other resources, closed by
-//    Stop* and by the destructor.
+//    keeps its blocks; after that Step allocates nothing. StartRecording and StartPlayback
+//    keep a copy of the path for their messages, StartPlayback the demo's bytes. The two
+//    files are the only other resources, closed by Stop* and by the destructor.
 #pragma once
 
 #include "core/error_text.h"
@@ -67,6 +74,16 @@ constexpr uint32_t DEMO_WORD_KEYU = DemoWord("KEYU");
 constexpr uint32_t DEMO_WORD_INTR = DemoWord("INTR");
 constexpr uint32_t DEMO_WORD_REST = DemoWord("REST");
 
+// The largest camera value a played DATA line may set (pitch and yaw in radians, the
+// position in the scene's eye-space units, 5 to a world unit: the field is 10 across).
+constexpr float DEMO_CAMERA_LIMIT = 10000.0f;
+// Whether a DATA value for `index` may reach the camera: a finite number within
+// +-DEMO_CAMERA_LIMIT for the camera's indices 0..4; other indices set nothing and pass.
+bool DemoCameraValueOk(int index, float value);
+
+// How a playback stands: still playing, past its last line, or stopped at a line refused.
+enum DemoOutcome { DEMO_PLAYING, DEMO_ENDED, DEMO_REFUSED };
+
 class CDemoPlayer {
 public:
     CDemoPlayer();
@@ -98,7 +115,9 @@ public:
     void StopPlayback();
     void Step();
     bool IsPlaying() const { return m_playFile != nullptr; }
-    // The last failure to open a demo for playback, or null.
+    DemoOutcome Outcome() const { return m_outcome; }
+    void DelayClock(uint32_t pauseMs) { m_startTick += pauseMs; }
+    // The last failure to open a demo for playback, or the refused line; null when none.
     const char* GetErrorText() const { return m_errorText.get(); }
     // Posts a key release for every key the playback pressed and has not released since.
     void ReleaseHeldKeys();
@@ -128,7 +147,7 @@ protected:
     uint32_t m_pendingTime;
 
 private:
-    // Reads pieces into m_line until one has tokens; false at the end of the file or on error.
+    // Takes pieces of m_playData into m_line until one has tokens; false past its end.
     bool ReadPendingLine();
     // Dispatches the pending line from its command token; returns the handler's result.
     bool DispatchPending();
@@ -137,8 +156,17 @@ private:
     // the recording and fails.
     int WriteRecordLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Refuses the pending DATA line: the playback's outcome and text say why.
+    void RefuseData(int index, float value);
+
     ErrorText<DEMO_ERROR_TEXT_SIZE> m_recordError;
     std::string m_recordPath;
+    std::string m_playPath;
+    std::string m_playData;           // the demo as it was when the playback started
+    size_t m_playAt = 0;              // where the next piece starts in it
+    unsigned long m_nextLine = 1;     // the file line the next piece starts in
+    unsigned long m_pendingLine = 0;  // the file line of the pending piece
+    DemoOutcome m_outcome = DEMO_PLAYING;
     uint64_t m_recordBytes = 0;              // bytes of the whole lines written so far
     std::bitset<DEMO_KEY_COUNT> m_heldKeys;  // pressed by the playback and not released
 };

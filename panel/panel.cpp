@@ -1,6 +1,8 @@
 // Dialog 103, its procedure and the panel's operations.
 #include "panel/panel.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -49,12 +51,43 @@ const PlDialogControl PANEL_CONTROLS[] = {
 struct PanelBinding {
     PanelApplyFn apply;
     void* context;
+    PlWindow parent;
+    CurveParameters shown;  // the values the fields were last given
 };
 
-float ReadField(PlWindow panel, int id) {
-    char text[TEXT_SIZE];
-    PlGetDlgItemText(panel, id, text, TEXT_SIZE);
-    return static_cast<float>(std::atof(text));
+struct Field {
+    int id;
+    const char* name;
+    float CurveParameters::*value;
+};
+const Field FIELDS[] = {
+    {PANEL_ID_ALPHA, "α", &CurveParameters::alpha}, {PANEL_ID_BETA, "β", &CurveParameters::beta},
+    {PANEL_ID_GAMMA, "γ", &CurveParameters::gamma}, {PANEL_ID_ETA, "η", &CurveParameters::eta},
+    {PANEL_ID_OMEGA, "ω", &CurveParameters::omega},
+};
+
+// Reads every field into *curve; a field that holds no number keeps its value from `shown`
+// and is named in `refused`.
+void ReadFields(PlWindow panel, const CurveParameters& shown, CurveParameters* curve, PanelRefusal& refused) {
+    *curve = shown;
+    char said[PANEL_REFUSAL_SIZE] = "";
+    size_t used = 0;
+    for (const Field& f : FIELDS) {
+        char text[TEXT_SIZE];
+        PlGetDlgItemText(panel, f.id, text, TEXT_SIZE);
+        float value = 0.0f;
+        if (PanelParseNumber(text, &value)) {
+            curve->*f.value = value;
+            continue;
+        }
+        const int n = std::snprintf(said + used, sizeof said - used, "%s%s: \"%.40s\" is not a number; %s keeps %g.",
+                                    used ? "\n" : "", f.name, text, f.name, static_cast<double>(shown.*f.value));
+        if (n > 0) used = std::min(sizeof said - 1, used + static_cast<size_t>(n));
+    }
+    if (used)
+        refused.set("%s", said);
+    else
+        refused.clear();
 }
 
 void WriteField(PlWindow panel, int id, float value) {
@@ -73,15 +106,19 @@ LResult PanelProc(PlWindow panel, uint32_t message, WParam wParam, LParam lParam
     }
     case WM_CTLCOLORDLG: return PlDialogBrush(255, 255, 255);
     case WM_COMMAND: {
-        if (LoWord(wParam) != PL_IDOK) return 1;  // "?" and the rest do nothing
-        const PanelBinding* binding = static_cast<const PanelBinding*>(PlGetUserData(panel));
-        CurveParameters curve;
-        curve.alpha = ReadField(panel, PANEL_ID_ALPHA);
-        curve.beta = ReadField(panel, PANEL_ID_BETA);
-        curve.gamma = ReadField(panel, PANEL_ID_GAMMA);
-        curve.eta = ReadField(panel, PANEL_ID_ETA);
-        curve.omega = ReadField(panel, PANEL_ID_OMEGA);
-        if (binding && binding->apply) binding->apply(binding->context, curve);
+        PanelBinding* binding = static_cast<PanelBinding*>(PlGetUserData(panel));
+        const unsigned id = LoWord(wParam);
+        if (!binding || (id != PL_IDOK && id != PL_IDCANCEL)) return 1;  // "?" and the rest do nothing
+        if (id == PL_IDOK) {
+            CurveParameters curve;
+            PanelRefusal refused;
+            ReadFields(panel, binding->shown, &curve, refused);
+            if (binding->apply) binding->apply(binding->context, curve, refused.get());
+        } else {
+            PanelSetCurveParameters(panel, binding->shown);  // Escape: the edits are dropped
+        }
+        // The keys go back to the scene: the arrows move the camera again.
+        if (PlIsWindow(binding->parent)) PlSetFocus(binding->parent);
         return 1;
     }
     case WM_DESTROY:
@@ -106,13 +143,14 @@ const PlDialogTemplate PANEL_DIALOG = {
 };
 
 PlWindow PanelCreate(PlWindow parent, PanelApplyFn apply, void* context) {
-    PanelBinding* binding = new PanelBinding{apply, context};
+    PanelBinding* binding = new PanelBinding{apply, context, parent, CurveParameters{0, 0, 0, 0, 0}};
     PlWindow panel = PlCreateDialog(parent, PANEL_DIALOG, PanelProc, reinterpret_cast<LParam>(binding));
     if (!panel) delete binding;
     return panel;
 }
 
 void PanelSetCurveParameters(PlWindow panel, const CurveParameters& curve) {
+    if (PanelBinding* binding = static_cast<PanelBinding*>(PlGetUserData(panel))) binding->shown = curve;
     WriteField(panel, PANEL_ID_ALPHA, curve.alpha);
     WriteField(panel, PANEL_ID_BETA, curve.beta);
     WriteField(panel, PANEL_ID_GAMMA, curve.gamma);
@@ -121,4 +159,18 @@ void PanelSetCurveParameters(PlWindow panel, const CurveParameters& curve) {
     std::vector<uint8_t> image(PANEL_PLOT_BYTES);
     PanelPlotImage(curve, image.data());
     PlSetDlgItemImage(panel, PANEL_ID_PLOT, image.data(), PANEL_PLOT_SIZE, PANEL_PLOT_SIZE);
+}
+
+bool PanelParseNumber(const char* text, float* value) {
+    if (!text) return false;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0') return false;
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return false;
+    *value = static_cast<float>(v);
+    return true;
 }

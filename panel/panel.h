@@ -6,8 +6,13 @@
 //    shown; the plot shows a grey field until the first PanelSetCurveParameters. It returns
 //    the panel's window, or null when the dialog cannot be made (PlDialogGetError says why).
 //    The panel lives until it or its parent is destroyed.
-//  - Apply (or Enter in a field) reads the fields alpha, beta, gamma, eta, omega with atof,
-//    in that order, and calls `apply` with them as one CurveParameters; nothing is validated. "?" does nothing.
+//  - Apply (or Enter in a field) reads the fields alpha, beta, gamma, eta, omega, in that
+//    order, with PanelParseNumber, and calls `apply` with them as one CurveParameters. A
+//    field that holds no number ("abc", "1.5x", nothing) keeps the value last shown, and
+//    `refused` names each such field and its text (null when every field was a number):
+//    the owner says so. Escape in a field shows the last values again. After either the
+//    keyboard focus goes back to `parent`, so that keys reach the scene again. "?" does
+//    nothing.
 //  - PanelSetCurveParameters writes each value into its field with "%g" (so an entry comes
 //    back normalised: "abc" shows as "0", "1e1" as "10") and shows the plot of the curve.
 //  - PanelPlotImage is the plot as a pure function: 104 x 104 pixels, bytes blue-green-red,
@@ -18,6 +23,7 @@
 #pragma once
 
 #include "core/curve.h"
+#include "core/error_text.h"
 #include "platform/dialog_template.h"
 
 #include <cstdint>
@@ -38,8 +44,14 @@ constexpr int PANEL_PLOT_BYTES = PANEL_PLOT_ROW_BYTES * PANEL_PLOT_SIZE;
 
 extern const PlDialogTemplate PANEL_DIALOG;  // dialog 103
 
-using PanelApplyFn = void (*)(void* context, const CurveParameters& curve);
+constexpr int PANEL_REFUSAL_SIZE = 512;
+using PanelRefusal = ErrorText<PANEL_REFUSAL_SIZE>;
+using PanelApplyFn = void (*)(void* context, const CurveParameters& curve, const char* refused);
 
 PlWindow PanelCreate(PlWindow parent, PanelApplyFn apply, void* context);
 void PanelSetCurveParameters(PlWindow panel, const CurveParameters& curve);
 void PanelPlotImage(const CurveParameters& curve, uint8_t out[PANEL_PLOT_BYTES]);
+// A field's number: the whole text (spaces around it allowed) must be one number as strtod
+// reads it ("nan" and "inf" included, which the curve's clamp handles). True and *value on
+// success; false, *value untouched, otherwise. Pure.
+bool PanelParseNumber(const char* text, float* value);

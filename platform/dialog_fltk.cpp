@@ -34,13 +34,18 @@ void NoteFocusOut(PlWindow dialog, Fl_Widget* widget) {
 
 class PlDialogEdit : public Fl_Input {
 public:
-    PlDialogEdit(PlWindow dialog, bool digitsOnly, int x, int y, int w, int h)
-        : Fl_Input(x, y, w, h), m_dialog(dialog), m_digitsOnly(digitsOnly) {}
+    PlDialogEdit(PlWindow dialog, int id, bool digitsOnly, int x, int y, int w, int h)
+        : Fl_Input(x, y, w, h), m_dialog(dialog), m_id(id), m_digitsOnly(digitsOnly) {}
 
     int handle(int event) override {
         switch (event) {
         case FL_KEYBOARD:
-            if (m_digitsOnly && TypesNonDigit()) return 1;  // refused, as a number field does
+            if (m_digitsOnly && TypesNonDigit()) {
+                // Refused, as a number field does, and the dialog is told so that it can say why.
+                PlPostMessage(m_dialog, WM_COMMAND,
+                              static_cast<WParam>((PL_EN_REFUSED << 16) | (static_cast<unsigned>(m_id) & 0xFFFF)), 0);
+                return 1;
+            }
             break;
         case FL_FOCUS: NoteFocusIn(m_dialog); break;
         case FL_UNFOCUS: NoteFocusOut(m_dialog, this); break;
@@ -60,6 +65,7 @@ private:
     }
 
     PlWindow m_dialog;
+    int m_id;
     bool m_digitsOnly;
 };
 
@@ -148,7 +154,7 @@ Fl_Widget* MakeControl(PlWindow dialog, PlDialogWindow* d, const PlDialogControl
     }
     case PL_CONTROL_IMAGE: return new PlDialogImage(x, y, w, h);
     case PL_CONTROL_EDIT: {
-        PlDialogEdit* edit = new PlDialogEdit(dialog, (c.style & PL_CONTROL_NUMBER) != 0, x, y, w, h);
+        PlDialogEdit* edit = new PlDialogEdit(dialog, c.id, (c.style & PL_CONTROL_NUMBER) != 0, x, y, w, h);
         edit->textsize(fontSize);
         edit->value(c.text ? c.text : "");
         return edit;

@@ -15,6 +15,9 @@
 //    default button's id, Escape and the close box PL_IDCANCEL. WM_DESTROY comes last, when
 //    the dialog is destroyed (with its parent, for a child). A procedure returns non-zero for
 //    what it handled.
+//  - A key that a digits-only edit refuses posts WM_COMMAND to the dialog with the edit's id
+//    in the low word and PL_EN_REFUSED in the high word, so the dialog can say why nothing
+//    was typed.
 //  - Keys typed into a dialog's fields are the toolkit's: they never become key messages, so
 //    they are never taken as accelerators and never reach the render window.
 //  - PlIsDialogMessage is the main loop's dialog step: a message for the dialog is dispatched
@@ -50,6 +53,9 @@ enum : uint32_t {
     PL_CONTROL_DEFAULT = 0x4,  // button: the default button (Enter)
     PL_CONTROL_FLAT = 0x8,     // button: flat, one-pixel frame
 };
+
+// The notification of an edit that refused a key (the high word of WM_COMMAND's wParam).
+enum : unsigned { PL_EN_REFUSED = 0x0501 };
 
 struct PlDialogControl {
     PlControlKind kind;

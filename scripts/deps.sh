@@ -6,7 +6,7 @@ LOD_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgl-dev libglx-dev libgl1-mesa-dri libglu1-mesa-dev libx11-dev libxrandr-dev
   libfltk1.3-dev libfreetype-dev libfontconfig-dev fonts-liberation2
-  libopenmesh-dev libmeshoptimizer-dev libpng-dev
+  libopenmesh-dev libmeshoptimizer-dev libassimp-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick gnuplot-nox gdb openbox
   nlohmann-json3-dev chromium

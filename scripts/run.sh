@@ -8,8 +8,8 @@
 # build/runs/latest points to the newest finished run. The runner itself is build/tools/runner/lodrun.
 #
 #   bash scripts/run.sh                    the default run
-#   bash scripts/run.sh --models DIR       a model folder of your own (demo.txt, full/ inside)
-#   bash scripts/run.sh --mesh FILE        prepare FILE (OBJ, OFF, PLY, STL) as build/models-NAME and run it
+#   bash scripts/run.sh --models DIR       a model folder of your own (flight.txt, full/ inside)
+#   bash scripts/run.sh --mesh FILE        prepare FILE (any format lodprep reads) as build/models-NAME and run it
 #   bash scripts/run.sh --demo FILE        play FILE instead, e.g. a flight you recorded
 #   bash scripts/run.sh --accept-warnings  play a demo that the demo check warns about
 #   bash scripts/run.sh --only swpm,full   some of the rows: swpm (swpm_demo), dlod (dlod_demo), full (full_detail)
@@ -57,7 +57,8 @@ if [ $build -eq 1 ]; then
     lod_ensure_packages || lod_fail "missing Debian packages (see above)"
     mkdir -p "$dir" || lod_fail "cannot make the build folder $dir"
     # One build at a time in a folder: a second run waits for the first one's build.
-    exec 9>"$dir/.build.lock"
+    { exec 9>"$dir/.build.lock"; } 2>/dev/null ||
+        lod_fail "cannot write in the build folder $dir (is it read-only? --build names another, --no-build uses it as it is)"
     if ! flock -n 9; then
         echo "Another build in $dir is running; waiting for it to end."
         flock 9
@@ -76,7 +77,9 @@ common=(--build "$dir" --source "$LOD_ROOT")
 # Flying by hand needs the user's display and nothing else.
 [ $open -eq 0 ] || exec "$runner" "${common[@]}" "${args[@]}"
 
-trap 'lod_stop_xvfb' EXIT
+# The private X server may be gone already (Ctrl-C reaches its process group too): its stop
+# never changes the run's exit status.
+trap 'lod_stop_xvfb || true' EXIT
 if [ -n "${DISPLAY:-}" ]; then
     echo "Running on the display $DISPLAY: leave the windows alone while they play."
 else

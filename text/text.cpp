@@ -1,5 +1,6 @@
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,36 @@ void TextPrintf(const char* format, ...) {
     glColor4fv(g_text.colour);
     TextLayout(*g_text.current, g_text.format, length, g_text.scale, &g_text.pen, GlQuad, nullptr);
     glEnd();
+}
+
+void TextMeasure(const char* text, float* left, float* bottom, float* right, float* top) {
+    struct Bounds {
+        float left, bottom, right, top;
+        bool any;
+    } b{0.0f, 0.0f, 0.0f, 0.0f, false};
+    if (g_text.current != nullptr && text != nullptr) {
+        TextPen pen{0.0f, 0.0f, 0.0f};
+        TextLayout(
+            *g_text.current, text, std::strlen(text), g_text.scale, &pen,
+            [](const TextVertex quad[4], void* user) {
+                Bounds* bounds = static_cast<Bounds*>(user);
+                for (int i = 0; i < 4; ++i) {
+                    if (!bounds->any) {
+                        *bounds = Bounds{quad[i].x, quad[i].y, quad[i].x, quad[i].y, true};
+                        continue;
+                    }
+                    bounds->left = std::min(bounds->left, quad[i].x);
+                    bounds->right = std::max(bounds->right, quad[i].x);
+                    bounds->bottom = std::min(bounds->bottom, quad[i].y);
+                    bounds->top = std::max(bounds->top, quad[i].y);
+                }
+            },
+            &b);
+    }
+    if (left) *left = b.left;
+    if (bottom) *bottom = b.bottom;
+    if (right) *right = b.right;
+    if (top) *top = b.top;
 }
 
 const char* TextGetError() { return g_text.error.get(); }

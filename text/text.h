@@ -36,6 +36,10 @@ void TextSetPosition(float x, float y);
 void TextSetColor(float r, float g, float b, float a);
 void TextSetScale(float s);
 void TextPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The box `text` would cover if printed at a pen at (0, 0) with the current font and scale:
+// left, bottom, right, top in overlay pixels (all 0 for no text or no font). Draws nothing,
+// allocates nothing.
+void TextMeasure(const char* text, float* left, float* bottom, float* right, float* top);
 
 // The text of the last failure, or null when there is none.
 const char* TextGetError();

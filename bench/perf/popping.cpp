@@ -35,6 +35,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -253,5 +254,10 @@ int main(int argc, char** argv) {
     app->Print("dlod_demo");
 #endif
     delete app;
+    // The figure is its output: one that cannot be written (a full disk) is no figure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "ERROR: cannot write the popping figure: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

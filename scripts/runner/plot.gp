@@ -6,12 +6,13 @@
 #                       that line is left out, and its end is t = 0 (with an intro, the
 #                       first frame after it)
 #   ns; a1..ans; b1..bns  stretches with geomorphing off, in seconds on the same axis (shaded)
+#   xmax                the flight's length in seconds (the time axis ends there); optional
 set datafile separator ","
 set terminal pngcairo size 1100,800 font "Liberation Sans,11" noenhanced
 set output out
 set multiplot layout 2,1 title (exists("heading") ? heading : "Benchmark run")
 set grid
-set xrange [0:*]
+if (exists("xmax")) { set xrange [0:xmax] } else { set xrange [0:*] }
 set key outside right top
 set xlabel "seconds since the intro (t = 0: the first frame of the flight)"
 label(i) = value(sprintf("p%d", i))

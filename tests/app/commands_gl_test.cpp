@@ -1,5 +1,6 @@
 // The menu commands of the application on a real window: the render switches and their
-// check marks, the accelerator step, Record and Play, Objects, and the control panel.
+// check marks, the accelerator step, Record and Play, Objects, and the control panel (the
+// course of a playback is in playback_gl_test.cpp).
 #include "app/my_app.h"
 
 #include "panel/panel.h"
@@ -10,6 +11,7 @@
 #include "platform/time.h"
 #include "resources/resource_ids.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/scripted_app.h"
 #include "view/camera.h"
 
 #include <gtest/gtest.h>
@@ -23,46 +25,15 @@
 
 namespace {
 
+using apptest::Answer;
+using apptest::Box;
+using apptest::CScriptedApp;
+using apptest::PROGRAM;
 using apptest::ReadFile;
+using apptest::RunScript;
 using apptest::ScratchFolder;
 using apptest::Tick;
 using apptest::WriteFile;
-
-const GlInitSettings PROGRAM{0, 0, 700, 700, 16, 0, 8};
-
-// Runs a script in place of the main loop, after a real start-up; a frame ends a loop pass.
-class CScriptedApp : public CMyApp {
-public:
-    void MessageLoop() override { m_script(*this); }
-    void OnFrame() override {
-        if (m_onePass)
-            PlPostMessage(m_window, WM_APP_QUIT, 0, 0);
-        else
-            CMyApp::OnFrame();
-    }
-    void Command(uint32_t command) { PlSendMessage(m_window, WM_COMMAND, command, 0); }
-    // One pass of the application's own loop: step, queue (panel, accelerators), frame.
-    void OnePass() {
-        m_onePass = true;
-        CMyApp::MessageLoop();
-        m_onePass = false;
-    }
-    void Drain() {
-        PlMessage m;
-        while (PlPeekMessage(&m)) PlDispatchMessage(m);
-    }
-    bool Checked(uint32_t command) { return PlIsMenuItemChecked(m_window, command); }
-
-    std::function<void(CScriptedApp&)> m_script;
-    bool m_onePass = false;
-};
-
-void RunScript(std::function<void(CScriptedApp&)> script) {
-    ScratchFolder scratch;
-    CScriptedApp app;
-    app.m_script = std::move(script);
-    ASSERT_EQ(app.Run(&PROGRAM, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
-}
 
 TEST(Commands, SwitchesToggleTheirFlagsAndTheCheckMarksFollow) {
     RunScript([](CScriptedApp& app) {
@@ -160,19 +131,6 @@ TEST(Commands, RecordWritesTheStartCameraThenKeysAndSwitchesAsTheyHappen) {
     PlSetTickSource(nullptr);
 }
 
-struct Box {
-    int calls = 0;
-    std::string text;
-    uint32_t type = 0;
-};
-int Answer(const char* text, const char*, uint32_t type, void* context) {
-    Box* b = static_cast<Box*>(context);
-    ++b->calls;
-    b->text = text;
-    b->type = type;
-    return PL_IDOK;
-}
-
 TEST(Commands, PlayWithoutADemoShowsThePlayersTextAndStaysOff) {
     Box box;
     PlSetMessageBoxResponder(Answer, &box);
@@ -260,27 +218,47 @@ std::string Field(PlWindow panel, int id) {
     return text;
 }
 
+// Apply takes the numbers, refuses a field that holds none with a message box (the field
+// keeps its value), gives the keys back to the scene, and the tanks follow the curve.
 TEST(Commands, PanelShowsTheCurveAndApplySetsEveryTankToOneLevel) {
+    Box box;
+    PlSetMessageBoxResponder(Answer, &box);
     RunScript([](CScriptedApp& app) {
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_ALPHA), "1");
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0.04");
         EXPECT_EQ(Field(app.m_panel, PANEL_ID_ETA), "15");
+        app.Command(ID_RENDER_UI);
         app.Command(ID_RENDER_GEOMORPHING);  // every tank shows the window of its λ
+        PlSetFocus(app.m_panel);
         PlSetDlgItemText(app.m_panel, PANEL_ID_ALPHA, "0");
-        PlSetDlgItemText(app.m_panel, PANEL_ID_BETA, "abc");
+        PlSetDlgItemText(app.m_panel, PANEL_ID_BETA, "-1");
+        PlSetDlgItemText(app.m_panel, PANEL_ID_GAMMA, "abc");
         ASSERT_TRUE(PlClickDlgButton(app.m_panel, PL_IDOK));
-        app.Drain();
+        app.OnePass();
         EXPECT_EQ(app.m_alpha, 0.0f);
-        EXPECT_EQ(app.m_beta, 0.0f);
-        EXPECT_EQ(Field(app.m_panel, PANEL_ID_BETA), "0") << "shown back normalised";
+        EXPECT_EQ(app.m_beta, -1.0f);
+        EXPECT_EQ(app.m_gamma, 1.0f) << "the refused field keeps its value";
+        EXPECT_EQ(Field(app.m_panel, PANEL_ID_GAMMA), "1");
+        EXPECT_EQ(PlGetFocus(), app.m_window) << "the keys are the scene's again";
         app.OnFrame();  // the update gives λ = 0
         app.OnFrame();  // drawn at it
         const int32_t coarsest = app.m_model.records.tail.node->payload.count;
-        int others = 0;
-        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next)
+        int others = 0, nearest = 0;
+        for (TankList::NodeRef c = app.m_tanks.head; c.node; c = c.node->next) {
+            // A tank whose measured point lies between the eye and the near plane is as near
+            // as a tank gets: λ = 1, whatever the curve.
+            if (c.node->payload.lod == 1.0f) {
+                ++nearest;
+                continue;
+            }
             others += c.node->payload.baseCount != coarsest;
-        EXPECT_EQ(others, 0) << "every tank at the coarsest window";
+        }
+        EXPECT_EQ(others, 0) << "every other tank at the coarsest window";
+        EXPECT_LT(nearest, 50);
     });
+    PlSetMessageBoxResponder(nullptr, nullptr);
+    EXPECT_EQ(box.calls, 1);
+    EXPECT_NE(box.text.find("\"abc\" is not a number"), std::string::npos) << box.text;
 }
 
 // What a recording holds of the look drag and of a held key: DATA 0 and 1 with the new
@@ -393,59 +371,6 @@ TEST(Commands, RecordThatCannotWriteSaysSoAndStaysUnchecked) {
         EXPECT_EQ(box.text, c.text);
         EXPECT_TRUE(box.type & PL_MB_ICONERROR);
     }
-}
-
-// Stopping a playback leaves no key down that the playback pressed: a keypad digit would
-// otherwise keep the camera moving.
-TEST(Commands, StoppingAPlaybackReleasesEveryKeyItHeld) {
-    PlSetTickSource(apptest::FakeTick);
-    RunScript([](CScriptedApp& app) {
-        WriteFile("demo.txt", "0000000 KEYD 98\r\n0000000 KEYD 105\r\n0000000 KEYD 37\r\n0000000 KEYU 105\r\n");
-        PlSetFocus(app.m_window);
-        app.Command(ID_DEMO_PLAY);
-        Tick() += 10;
-        app.m_demo.Step();
-        app.Drain();
-        EXPECT_TRUE(PlIsKeyDown(VK_NUMPAD2));
-        EXPECT_TRUE(PlIsKeyDown(VK_LEFT));
-        const Vec3 before = app.m_position;
-        app.Command(ID_DEMO_PLAY);
-        app.Drain();
-        EXPECT_FALSE(PlIsKeyDown(VK_NUMPAD2));
-        EXPECT_FALSE(PlIsKeyDown(VK_LEFT));
-        app.m_frameMs = 100.0f;
-        app.MoveByKeys();
-        EXPECT_EQ(app.m_position.x, before.x);
-        EXPECT_EQ(app.m_position.y, before.y);
-        EXPECT_EQ(app.m_position.z, before.z);
-    });
-    PlSetTickSource(nullptr);
-}
-
-// REST through the application's own player: the intro goes and the clock restarts at the
-// REST line, so the next line counts from it.
-TEST(Commands, PlayedIntroAndRestShowHideAndRestartTheClock) {
-    PlSetTickSource(apptest::FakeTick);
-    RunScript([](CScriptedApp& app) {
-        WriteFile("demo.txt", "0000000 INTR no-such-picture.tga\r\n0001000 REST\r\n0000500 WMSG 273 40008 0\r\n");
-        const uint32_t start = Tick();
-        app.Command(ID_DEMO_PLAY);
-        app.m_demo.Step();
-        EXPECT_TRUE(app.m_introShown);
-        EXPECT_EQ(app.m_introTexture, 0u) << "no picture: the frame shows the notice";
-        Tick() = start + 1000;
-        app.m_demo.Step();
-        EXPECT_FALSE(app.m_introShown);
-        EXPECT_FALSE(app.m_wireframe) << "500 ms after the REST, not after the start";
-        Tick() = start + 1499;
-        app.m_demo.Step();
-        EXPECT_FALSE(app.m_wireframe);
-        Tick() = start + 1500;
-        app.m_demo.Step();
-        EXPECT_TRUE(app.m_wireframe);
-        app.Command(ID_DEMO_PLAY);
-    });
-    PlSetTickSource(nullptr);
 }
 
 // Home (menu, or the Home key on the render window) puts the start camera back, and a

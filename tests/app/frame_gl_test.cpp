@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 
 #include "platform/time.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,41 @@ TEST(FrameStatistics, RatesCoverTheSameSpanAsTheFrameRate) {
         EXPECT_EQ(app.m_indexAccumulator, 0.0);
     }
     PlSetTickSource(nullptr);
+}
+
+// The statistics text stays whole in the window at every width from 640 up: at its place
+// (w - 150, h - 30) when it fits, moved left as far as needed when a line would pass the
+// right edge ("Instances: 100000").
+class CPenProbe : public CMyApp {
+public:
+    void MessageLoop() override {
+        TextSetScale(1.5f);
+        const char* fits = "Instances: 7000\r\nGeomorphing: on\r\nFPS: 7\r\nMTPS: 2.5";
+        const char* wide = "Instances: 100000\r\nGeomorphing: off\r\nFPS: 0\r\nMTPS: 0.0";
+        for (int w : {640, 700, 1024, 1920}) {
+            for (const char* text : {fits, wide}) {
+                float x = 0.0f, y = 0.0f, left = 0.0f, bottom = 0.0f, right = 0.0f, top = 0.0f;
+                StatisticsTextPen(text, w, 700, &x, &y);
+                TextMeasure(text, &left, &bottom, &right, &top);
+                ASSERT_GT(right, 100.0f) << "a real measure";
+                EXPECT_EQ(y, 670.0f);
+                EXPECT_GE(x + left, 0.0f) << w;
+                EXPECT_LE(x + right, static_cast<float>(w)) << w << ": " << text;
+                EXPECT_GT(y + bottom, 0.0f);
+                EXPECT_LE(y + top, 700.0f);
+                if (right <= 148.0f) EXPECT_EQ(x, static_cast<float>(w) - 150.0f) << "at its place: " << text;
+            }
+            float wideRight = 0.0f;
+            TextMeasure(wide, nullptr, nullptr, &wideRight, nullptr);
+            EXPECT_GT(wideRight, 150.0f) << "the wide text does not fit 150 columns";
+        }
+    }
+};
+
+TEST(FrameStatistics, TextStaysWholeAtEveryWidth) {
+    ASSERT_EQ(chdir(LOD_MODEL_DIR), 0);
+    CPenProbe app;
+    ASSERT_EQ(app.Run(&APP_WINDOW_SETTINGS, nullptr), 0) << (GetErrorText() ? GetErrorText() : "");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(CurveLod, Cases) {
         const char* what;
         float proj;
         CurveParameters curve;
-        float lod;
+        float lod;  // -1: either end of the range
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
@@ -29,14 +29,19 @@ TEST(CurveLod, Cases) {
         {"negative base, non-integral exponent: 0, not beta", -7.5f, {1, 0.5f, 0.5f, 15, 0}, 0.0f},
         {"negative base, integral exponent is real", -7.5f, {1, 0.04f, 2.0f, 15, 0}, 0.25f + 0.04f},
         {"omega shifts", 20.0f, {1, 0, 1, 15, 12.5f}, 0.5f},
-        {"NaN alpha", 7.5f, {nan, 0.04f, 1, 15, 0}, 0.0f},
-        {"NaN exponent", 7.5f, {1, 0.04f, nan, 15, 0}, 0.0f},
-        {"zero eta, zero size", 0.0f, {0, 0.04f, 1, 0, 0}, 0.0f},
+        {"NaN alpha counts as above 1, as in the plot", 7.5f, {nan, 0.04f, 1, 15, 0}, 1.0f},
+        {"NaN alpha with the sign counts as below 0", 7.5f, {-nan, 0.04f, 1, 15, 0}, 0.0f},
+        {"NaN exponent", 7.5f, {1, 0.04f, nan, 15, 0}, 1.0f},
+        // 0 / 0 is a NaN whose sign the C library's pow may change: either end, never a NaN.
+        {"zero eta, zero size", 0.0f, {0, 0.04f, 1, 0, 0}, -1.0f},
         {"zero eta, positive size", 1.0f, {1, 0.04f, 1, 0, 0}, 1.0f},
     };
     for (const Case& c : cases) {
         const float lod = CurveLod(c.proj, c.curve);
-        EXPECT_NEAR(lod, c.lod, 1e-6f) << c.what;
+        if (c.lod < 0.0f)
+            EXPECT_TRUE(lod == 0.0f || lod == 1.0f) << c.what << ": " << lod;
+        else
+            EXPECT_NEAR(lod, c.lod, 1e-6f) << c.what;
         EXPECT_FALSE(std::signbit(lod)) << c.what;
     }
 }

@@ -152,17 +152,61 @@ TEST_F(DemoStep, HandlerThatStopsPlaybackEndsTheStep) {
     EXPECT_EQ(StepAt(10), Calls{});
 }
 
-TEST_F(DemoStep, EndOfFileKeepsPlayingAndReadsWhatIsAddedLater) {
-    const std::string path = Write("demo.txt", "0000000 KEYD 38\r\n");
+// The demo played is the file as it was at the start: lines added meanwhile (a recording of
+// the same file) are never played, and once the last line is consumed the playback has
+// ended: the file stays open until the owner stops it, and nothing more is dispatched.
+TEST_F(DemoStep, PlaysTheFileAsItWasAtTheStartAndEndsAfterItsLastLine) {
+    const std::string path = Write("demo.txt", "0000000 KEYD 38\r\n0001000 KEYU 38\r\n");
     ASSERT_EQ(m_demo.StartPlayback(path.c_str()), 0);
     EXPECT_EQ(StepAt(0), Calls{"KEYD 38"});
+    EXPECT_EQ(m_demo.Outcome(), DEMO_PLAYING) << "a line is still to come";
+    Write("demo.txt", "0001000 KEYD 38\r\n0002000 KEYD 40\r\n", "ab");
+    EXPECT_EQ(StepAt(1000), Calls{"KEYU 38"}) << "the appended KEYD 38 is not played";
+    EXPECT_EQ(m_demo.Outcome(), DEMO_ENDED);
+    EXPECT_TRUE(m_demo.IsPlaying());
     EXPECT_EQ(StepAt(5000), Calls{});
-    EXPECT_TRUE(m_demo.IsPlaying());
-    Write("demo.txt", "0006000 KEYU 38\r\n", "ab");
-    EXPECT_EQ(StepAt(6000), Calls{"KEYU 38"});
-    EXPECT_TRUE(m_demo.IsPlaying());
     m_demo.StopPlayback();
     EXPECT_FALSE(m_demo.IsPlaying());
+    // A new start reads the file as it is by then, and plays again.
+    ASSERT_EQ(m_demo.StartPlayback(path.c_str()), 0);
+    EXPECT_EQ(m_demo.Outcome(), DEMO_PLAYING);
+    EXPECT_EQ(StepAt(2000), (Calls{"KEYD 38", "KEYU 38", "KEYD 38", "KEYD 40"}));
+    EXPECT_EQ(m_demo.Outcome(), DEMO_ENDED);
+    // An empty demo has ended at its first step.
+    Play("");
+    EXPECT_EQ(StepAt(0), Calls{});
+    EXPECT_EQ(m_demo.Outcome(), DEMO_ENDED);
+}
+
+// A DATA line whose camera value is not a finite number of sensible size never reaches the
+// camera: the playback stops at it, and the text names the file, the line and the value.
+TEST_F(DemoStep, DataLineWithAnAbsurdCameraValueIsRefusedWithItsLine) {
+    struct Row {
+        const char* name;
+        const char* line;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"beyond the float range", "0002000 DATA 2 1e39", "camera value 2 is not a finite number"},
+        {"far outside the field", "0002000 DATA 4 -2e5", "camera value 4 is beyond +-10000"},
+        {"an angle beyond the limit", "0002000 DATA 0 10001", "camera value 0 is beyond +-10000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Play(std::string("0000000 DATA 3 4.9\r\n\r\n") + r.line + "\r\n0002000 KEYD 38\r\n");
+        EXPECT_EQ(StepAt(2000), Calls{"DATA 3 4.9000001"}) << "nothing from the refused line, nor after it";
+        EXPECT_EQ(m_demo.Outcome(), DEMO_REFUSED);
+        ASSERT_NE(m_demo.GetErrorText(), nullptr);
+        const std::string text = m_demo.GetErrorText();
+        EXPECT_NE(text.find(Path("demo.txt") + " line 3 (" + r.line + ")"), std::string::npos) << text;
+        EXPECT_NE(text.find(r.reason), std::string::npos) << text;
+        EXPECT_EQ(StepAt(9000), Calls{});
+        EXPECT_TRUE(m_demo.IsPlaying());
+    }
+    // Values at the limit, and indices that set nothing, are played.
+    Play("0 DATA 2 10000\n0 DATA 0 -10000\n0 DATA 7 1e39\n");
+    EXPECT_EQ(StepAt(0), (Calls{"DATA 2 10000", "DATA 0 -10000", "DATA 7 inf"}));
+    EXPECT_EQ(m_demo.Outcome(), DEMO_ENDED);
 }
 
 TEST_F(DemoStep, StartingAgainDropsThePendingLine) {

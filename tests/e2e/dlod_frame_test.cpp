@@ -100,7 +100,9 @@ TEST(DlodStartupTest, WithoutTheLevelFileEndsStartUpWithTheLoaderText) {
     ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(WaitExit(c, 30000), 1);
-    EXPECT_EQ(c.output, "ERROR: unable to open DLOD IB\r\n");
+    // The loader's text, then which file is missing from which folder (one line).
+    EXPECT_EQ(c.output.rfind("ERROR: unable to open DLOD IB: no readable t72d_dlod.txt in ", 0), 0u) << c.output;
+    EXPECT_EQ(c.output.find("\r\n"), c.output.size() - 2) << c.output;
 }
 
 }  // namespace

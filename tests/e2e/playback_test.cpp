@@ -111,7 +111,7 @@ TEST(Playback, IntroPictureFillsTheWindowTheRightWayUp) {
     const std::vector<uint8_t> picture = QuadrantPicture();
     Played p;
     ChildReaper reaper{p.child};
-    ASSERT_TRUE(StartAndPlay("0000000 INTR intro.tga\r\n", &p, &picture)) << p.child.output;
+    ASSERT_TRUE(StartAndPlay("0000000 INTR intro.tga\r\n0600000 REST\r\n", &p, &picture)) << p.child.output;
     Image shot;
     const bool shown =
         GrabUntil(p.dpy, p.area, 20000, &shot, [](const Image& s) { return Near(s.at(s.w / 4, s.h / 4), 255, 0, 0); });
@@ -133,7 +133,7 @@ TEST(Playback, IntroPictureFillsTheWindowTheRightWayUp) {
 TEST(Playback, MissingIntroPictureShowsTheRedNotice) {
     Played p;
     ChildReaper reaper{p.child};
-    ASSERT_TRUE(StartAndPlay("0000000 INTR no-such-picture.tga\r\n", &p)) << p.child.output;
+    ASSERT_TRUE(StartAndPlay("0000000 INTR no-such-picture.tga\r\n0600000 REST\r\n", &p)) << p.child.output;
     Image shot;
     auto redCount = [](const Image& s) {
         int red = 0;

@@ -68,6 +68,21 @@ TEST_P(ProgramTest, WithoutAnXServerPrintsTheErrorLineAndExitsWithOne) {
     EXPECT_EQ(c.output, "ERROR: cannot open display => failed to create render window\r\n");
 }
 
+// Started in a folder without its model: the loader's text, then which file is missing from
+// which folder and how to start the program right.
+TEST_P(ProgramTest, StartedOutsideTheModelFolderSaysWhereItLookedAndHowToStart) {
+    Child c = Start(GetParam().path, nullptr, nullptr);
+    ChildReaper reaper{c};
+    ASSERT_GT(c.pid, 0);
+    const std::string dir = c.dir;
+    EXPECT_EQ(WaitExit(c, 30000), 1);
+    const std::string run = std::string(GetParam().title) == "Timedemo: SWPM" ? "swpm" : "dlod";
+    const std::string want =
+        std::string("ERROR: unable to open VB: no readable ") + GetParam().modelPrefix + "vb.txt in " + dir + " (";
+    EXPECT_EQ(c.output.rfind(want, 0), 0u) << c.output;
+    EXPECT_NE(c.output.find("bash scripts/run.sh --open " + run + "\r\n"), std::string::npos) << c.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ProgramTest,
                          ::testing::Values(Program{SWPM_DEMO_PATH, "Timedemo: SWPM", "t72_"},
                                            Program{DLOD_DEMO_PATH, "Timedemo: DLOD", "t72d_"}),

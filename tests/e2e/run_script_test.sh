@@ -38,9 +38,12 @@ common=(--build "$build" --no-build --out "$tmp/runs")
 # Bad options: refused with status 2 before anything is built or played.
 expect "a row named twice" '^ERROR: --only names the row swpm_demo twice$' bash "$run" "${common[@]}" --only swpm,swpm_demo
 expect "an unknown row" '^ERROR: --only takes swpm .*\(got "swpm-demo"\)$' bash "$run" "${common[@]}" --only swpm-demo
-expect "a curve of four" '^ERROR: --curve takes five numbers' bash "$run" "${common[@]}" --curve 1,0,1,1
-expect "a curve with NaN" '^ERROR: --curve: value 3 \("nan"\) is not a finite number$' \
-    bash "$run" "${common[@]}" --curve 1,0,nan,1,0
+expect "a curve of four" '^ERROR: --curve "1,0,1,1": five values are needed .*, 4 given' bash "$run" "${common[@]}" --curve 1,0,1,1
+# The curve as the programs take LOD_CURVE: what they would refuse is refused here.
+for bad in "1,0,nan,1,0:gamma is not a number" "1e39,0,1,1,0:alpha is not a finite number" \
+    "0x1p0,0,1,1,0:alpha is not a decimal number" "1,0,1,1,0,2:five values are needed .*, more given"; do
+    expect "the curve ${bad%%:*}" "^ERROR: --curve \"${bad%%:*}\": ${bad#*:}" bash "$run" "${common[@]}" --curve "${bad%%:*}"
+done
 expect "a stride of 0" '^ERROR: --stride takes a whole number' bash "$run" "${common[@]}" --stride 0
 expect "an unknown option" '^ERROR: unknown argument "--fast"' bash "$run" "${common[@]}" --fast
 [ ! -e "$tmp/runs" ] || { echo "FAILED: a refused option left a run folder"; fails=$((fails + 1)); }
@@ -50,8 +53,16 @@ ln -s "$build/tools/runner/lodrun" "$tmp/unbuilt/tools/runner/lodrun"
 expect "a bad option before the build" '^ERROR: --only takes swpm' bash "$run" --build "$tmp/unbuilt" --only all
 [ ! -e "$tmp/unbuilt/CMakeCache.txt" ] || { echo "FAILED: the build started before the option was refused"; fails=$((fails + 1)); }
 
-expect "model folder without the demo" '^ERROR: no demo: .*/nodemo/demo\.txt does not exist' \
+expect "model folder without the flight" '^ERROR: no flight: .*/nodemo/flight\.txt does not exist' \
     bash "$run" "${common[@]}" --models "$tmp/nodemo"
+# A demo or mesh that is no regular file is refused at once instead of blocking the run.
+mkfifo "$tmp/fifo.txt"
+expect "a FIFO as the demo" "^ERROR: the demo $tmp/fifo\.txt is not a regular file\$" \
+    timeout 20 bash "$run" "${common[@]}" --demo "$tmp/fifo.txt"
+expect "a folder as the demo" "^ERROR: the demo $tmp/empty is not a regular file\$" \
+    timeout 20 bash "$run" "${common[@]}" --demo "$tmp/empty"
+expect "a FIFO as the mesh" "^ERROR: the mesh $tmp/fifo\.txt is not a regular file\$" \
+    timeout 20 bash "$run" "${common[@]}" --mesh "$tmp/fifo.txt"
 expect "broken demo" '^ERROR: broken demo: .*broken\.txt: line 2: unknown command "RSET"' \
     bash "$run" "${common[@]}" --demo "$tmp/broken.txt"
 expect "model folder without the model" '^ERROR: swpm_demo: the model folder .*/empty has no t72_vb\.txt' \
@@ -110,6 +121,112 @@ grep -q '^demo check: warning: line 3: ' "$tmp/out.txt" ||
     { echo "FAILED: the accepted demo's warning was not shown"; fails=$((fails + 1)); }
 grep -q '^The demo ends .* after the Play key; each row is stopped if it has not ended .* after it' "$tmp/out.txt" ||
     { echo "FAILED: the run did not say how long it waits"; fails=$((fails + 1)); }
+
+# A recording beside the flight (R writes demo.txt where a program runs) changes nothing:
+# every row plays the model folder's flight.txt.
+mkdir -p "$tmp/recorded/full"
+cp "$models"/t72*_*.txt "$models/flight.txt" "$tmp/recorded/"
+cp "$models"/full/t72_*.txt "$tmp/recorded/full/"
+printf '0000000 DATA 0 1.2\r\n0001000 KEYD 38\r\n' >"$tmp/recorded/demo.txt"
+expect "a model folder with a recording" '^ERROR: failed: swpm_demo crashed' \
+    env -u DISPLAY bash "$run" --build "$fake" --no-build --out "$tmp/rec-runs" --models "$tmp/recorded" --only swpm,full
+for row in swpm_demo full_detail; do
+    cmp -s "$tmp/recorded/flight.txt" "$tmp/rec-runs/latest/$row/demo.txt" ||
+        { echo "FAILED: $row did not get the flight as its demo.txt"; fails=$((fails + 1)); }
+done
+
+# The run's model is fixed when it starts: a model folder that changes while a row plays
+# (another run preparing a mesh of the same name) changes nothing in the rows after it.
+mkdir -p "$tmp/shared/full" "$tmp/changing/programs"
+cp "$models"/t72*_*.txt "$models/flight.txt" "$tmp/shared/"
+cp "$models"/full/t72_*.txt "$tmp/shared/full/"
+cp "$tmp/shared/t72d_vb.txt" "$tmp/t72d_vb.orig"
+cp -rs "$fake/." "$tmp/changing/" 2>/dev/null || true
+rm -f "$tmp/changing/programs/swpm_demo"
+printf '#!/bin/sh\necho changed >>%s\nkill -SEGV $$\n' "$tmp/shared/t72d_vb.txt" >"$tmp/changing/programs/swpm_demo"
+chmod +x "$tmp/changing/programs/swpm_demo"
+expect "a model folder that changes during the run" '^ERROR: failed: swpm_demo crashed' \
+    env -u DISPLAY bash "$run" --build "$tmp/changing" --no-build --out "$tmp/changing-runs" --models "$tmp/shared" \
+    --only swpm,dlod
+cmp -s "$tmp/t72d_vb.orig" "$tmp/changing-runs/latest/dlod_demo/t72d_vb.txt" ||
+    { echo "FAILED: dlod_demo was given the model as it was after swpm_demo played"; fails=$((fails + 1)); }
+
+# A full disk (a small tmpfs as --out, in a mount namespace of its own where that can be
+# had): the program's ERROR line is kept although its output file cannot hold it, and every
+# write that failed is named with its reason.
+mkdir -p "$tmp/fullbuild" "$tmp/disk"
+cp -rs "$fake/." "$tmp/fullbuild/" 2>/dev/null || true
+rm -f "$tmp/fullbuild/programs/swpm_demo"
+printf '#!/bin/sh\nhead -c 50000000 /dev/zero >filler 2>/dev/null\necho "ERROR: results.txt <- cannot write: No space left on device"\nexit 1\n' \
+    >"$tmp/fullbuild/programs/swpm_demo"
+chmod +x "$tmp/fullbuild/programs/swpm_demo"
+if unshare -rm true 2>/dev/null; then
+    expect "a full disk" '^ERROR: failed: swpm_demo exited with status 1 before showing its window: ERROR: results\.txt <- cannot write: No space left on device; cannot write .*/swpm_demo/report\.txt: No space left on device.*cannot write .*/status\.txt: No space left on device' \
+        env -u DISPLAY unshare -rm sh -c "mount -t tmpfs -o size=8m tmpfs '$tmp/disk' && bash '$run' --build '$tmp/fullbuild' --no-build --out '$tmp/disk/runs' --only swpm"
+else
+    echo "skipped: a full disk (no mount namespace to be had here)"
+fi
+
+# A read-only build folder: one ERROR line, not a bare shell error.
+if unshare -rm true 2>/dev/null; then
+    mkdir -p "$tmp/ro"
+    expect "a read-only build folder" '^ERROR: cannot write in the build folder .*/ro \(is it read-only\?' \
+        unshare -rm sh -c "mount -t tmpfs -o ro tmpfs '$tmp/ro' && bash '$run' --build '$tmp/ro' --only swpm"
+fi
+
+# --mesh: lodprep decides which files it reads; its refusal is bad input (status 2) with its
+# reason, and a preparation stopped by SIGINT says so and exits 130.
+mkdir -p "$tmp/meshbuild"
+cp -rs "$fake/." "$tmp/meshbuild/" 2>/dev/null || true
+printf '#!/bin/sh\necho "lodprep: \\"$5\\": not a mesh format lodprep reads" >&2\nexit 1\n' >"$tmp/meshbuild/tools/lodprep"
+chmod +x "$tmp/meshbuild/tools/lodprep"
+printf 'solid x\n' >"$tmp/odd.xyz"
+expect "a mesh lodprep refuses" '^ERROR: could not prepare the mesh: .*odd\.xyz: .*lodprep exited with status 1: lodprep: ".*odd\.xyz": not a mesh format lodprep reads$' \
+    env -u DISPLAY bash "$run" --build "$tmp/meshbuild" --no-build --out "$tmp/mesh-runs" --mesh "$tmp/odd.xyz"
+env -u DISPLAY bash "$run" --build "$tmp/meshbuild" --no-build --out "$tmp/mesh-runs" --mesh "$tmp/odd.xyz" \
+    >/dev/null 2>&1
+status=$?
+[ $status -eq 2 ] || { echo "FAILED: a mesh lodprep refuses exits $status, not 2"; fails=$((fails + 1)); }
+printf '#!/bin/sh\nsleep 30\n' >"$tmp/meshbuild/tools/lodprep"
+# Job control: a group of its own with SIGINT not ignored, as Ctrl-C on a terminal reaches it.
+set -m
+env -u DISPLAY bash "$run" --build "$tmp/meshbuild" --no-build --out "$tmp/mesh-runs" --mesh "$tmp/odd.xyz" \
+    >"$tmp/out.txt" 2>"$tmp/err.txt" &
+slow=$!
+sleep 2
+kill -INT -- -$slow
+wait $slow
+status=$?
+set +m
+last=$(tail -n 1 "$tmp/err.txt")
+if [ $status -eq 130 ] && grep -qE "^ERROR: interrupted by SIGINT while preparing the mesh .*odd\.xyz$" <<<"$last"; then
+    echo "ok: SIGINT while the mesh is prepared: $last"
+else
+    echo "FAILED: SIGINT while the mesh is prepared: status $status, last line \"$last\""
+    fails=$((fails + 1))
+fi
+
+# SIGTERM while the demo is checked: the run stops with 143 and says so.
+mkdir -p "$tmp/slowcheck"
+cp -rs "$fake/." "$tmp/slowcheck/" 2>/dev/null || true
+rm -f "$tmp/slowcheck/tools/flight/lodflight"
+printf '#!/bin/sh\ncase "$1" in --check) sleep 30 ;; esac\nexec %s "$@"\n' "$build/tools/flight/lodflight" \
+    >"$tmp/slowcheck/tools/flight/lodflight"
+chmod +x "$tmp/slowcheck/tools/flight/lodflight"
+env -u DISPLAY bash "$run" --build "$tmp/slowcheck" --no-build --out "$tmp/slow-runs" --only swpm \
+    >"$tmp/out.txt" 2>"$tmp/err.txt" &
+slow=$!
+sleep 2
+kill -TERM $slow
+wait $slow
+status=$?
+last=$(tail -n 1 "$tmp/err.txt")
+if [ $status -eq 143 ] && [ "$last" = "ERROR: interrupted by SIGTERM during the demo check" ]; then
+    echo "ok: SIGTERM in the demo check: $last"
+else
+    echo "FAILED: SIGTERM in the demo check: status $status, last line \"$last\""
+    fails=$((fails + 1))
+fi
 
 # A demo whose last stamp lies 49 days ahead is played, and the wait is said before it starts.
 printf '0000000 DATA 0 1.2\r\n4294960000 DATA 0 1.3\r\n' >"$tmp/far.txt"

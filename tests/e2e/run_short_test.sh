@@ -47,6 +47,18 @@ for row in swpm_demo dlod_demo full_detail; do
     [ -s "$run/$row/intro.tga" ] || fail "$row: the intro picture was not copied beside the demo"
 done
 
+# Every row is cut at the end of the intro by the clock: each reports the flight's 4 seconds,
+# give or take one results line, however its first lines fell around the Play key.
+awk -F': ' '/"program":/ { name = $2 } /"seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
+[ "$(wc -l <"$tmp/seconds.txt")" = 3 ] || fail "summary.json: $(cat "$tmp/seconds.txt")"
+while IFS='|' read -r name seconds; do
+    awk -v s="$seconds" 'BEGIN { exit !(s >= 2.7 && s <= 5.3) }' ||
+        fail "$name reports $seconds s of a 4-s flight (the intro is in its figures, or the flight is not)"
+done <"$tmp/seconds.txt"
+# Its models are the run's: each hashed by itself.
+for key in model_hash_swpm model_hash_dlod model_hash_full model_hash; do
+    grep -qE "^    \"$key\": \"[0-9a-f]{16}\",\$" "$run/summary.json" || fail "summary.json does not record $key"
+done
 [ "$(head -n 1 "$run/results.csv")" = "program,second,triangles_per_second,fps" ] || fail "results.csv header"
 for label in swpm_demo dlod_demo "full detail"; do
     grep -q "^$label,[0-9.]*,[0-9.]*,[0-9.]*\$" "$run/results.csv" || fail "results.csv has no row of $label"
@@ -72,6 +84,11 @@ if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping
         fail "summary.json: $(grep -A2 '"submission"' "$run/summary.json")"
     grep -q '^submission (FPS on the flight under GALLIUM_NOOP=1' "$tmp/out.txt" || fail "the table has no submission"
     [ "$(head -c 4 "$run/popping.png" | tail -c 3)" = "PNG" ] || fail "popping.png is not a PNG picture"
+    # A popping figure that cannot be written (a full disk) is no figure: the tool fails.
+    (cd "$run/swpm_demo" && "$build/bench/perf/swpm_popping" demo.txt on 1000 >/dev/full 2>"$tmp/full.txt")
+    code=$?
+    [ $code -ne 0 ] && grep -q '^ERROR: cannot write the popping figure: No space left on device' "$tmp/full.txt" ||
+        fail "swpm_popping >/dev/full: status $code, $(cat "$tmp/full.txt")"
 else
     grep -q 'so no limit or popping figure' "$tmp/out.txt" "$tmp/err.txt" ||
         fail "the run did not say that the figure tools are missing from the build"

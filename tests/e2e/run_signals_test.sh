@@ -38,7 +38,10 @@ for signal in INT TERM; do
     run=$(find "$out" -mindepth 1 -maxdepth 1 -type d | head -n 1)
     [ "$(cat "$run/swpm_demo/status.txt" 2>/dev/null)" = interrupted ] ||
         fail "SIG$signal: the row's status is \"$(cat "$run/swpm_demo/status.txt" 2>/dev/null)\""
-    [ ! -e "$run/dlod_demo" ] || fail "SIG$signal: the next row was played after the stop"
+    # Its folder holds the run's copy of its model (made before the first row played), and
+    # nothing it played.
+    [ ! -e "$run/dlod_demo/report.txt" ] && [ ! -e "$run/dlod_demo/results.txt" ] ||
+        fail "SIG$signal: the next row was played after the stop"
     grep -q '"status": "interrupted"' "$run/summary.json" 2>/dev/null || fail "SIG$signal: summary.json does not say interrupted"
     [ -s "$run/report.html" ] || fail "SIG$signal: the interrupted run has no report page"
     [ ! -e "$out/latest" ] || fail "SIG$signal: latest points at the interrupted run"

@@ -127,7 +127,10 @@ TEST(SwpmStartupTest, MissingModelFileEndsStartUpWithTheLoaderTextAfterTheWindow
     ChildReaper reaper{c};
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(WaitExit(c, 30000), 1);
-    EXPECT_EQ(c.output, "ERROR: unable to open VB\r\n");  // no report after a failed start
+    // The loader's text first (the words after it are the start-up hint); no report after a
+    // failed start.
+    EXPECT_EQ(c.output.rfind("ERROR: unable to open VB: ", 0), 0u) << c.output;
+    EXPECT_EQ(c.output.find("\r\n"), c.output.size() - 2) << c.output;
 
     XSync(dpy, False);
     bool renderWindow = false;

@@ -79,9 +79,13 @@ TEST(ImageCompare, RefusesSizesItCannotCompare) {
     EXPECT_EQ(imageLastError(), nullptr);
 }
 
-TEST(ImageCompare, DifferencePictureMarksDifferingPixelsRed) {
+TEST(ImageCompare, DifferencePictureMarksDifferingPixelsRedOverTheReference) {
     const std::vector<uint8_t> reference = Picture(4, 0, 0);
-    const std::vector<uint8_t> picture = Picture(4, 2, 100);  // pixels 0 and 1 differ
+    // Pixels 0 and 1 differ; every other pixel is brighter by 12 in each channel, within the
+    // threshold, so a difference drawn over `picture` instead of `reference` shows.
+    std::vector<uint8_t> picture = Picture(4, 2, 100);
+    for (size_t i = 8; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(picture[i] + 12);
+    for (size_t i = 8; i < picture.size(); i += 4) ASSERT_NE(picture[i] / 4, reference[i] / 4);
     std::vector<uint8_t> out(W * H * 3);
     ImageDifference(picture.data(), reference.data(), W, H, 4, IMAGE_DIFF_THRESHOLD, out.data());
     for (int p = 0; p < W * H; ++p) {

@@ -5,6 +5,7 @@
 #include "panel/panel.h"
 #include "panel/value_dialog.h"
 #include "platform/accelerator.h"
+#include "platform/dialogs.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "resources/resources.h"
@@ -27,13 +28,15 @@ const CurveParameters START_CURVE{1.0f, 0.04f, 1.0f, 15.0f, 0.0f};
 struct Applied {
     int count = 0;
     float values[5] = {};
+    std::string refused;
     PlWindow panel = nullptr;
 };
 
 // What the application does with Apply: keep the values and show them back.
-void Apply(void* context, const CurveParameters& c) {
+void Apply(void* context, const CurveParameters& c, const char* refused) {
     Applied* applied = static_cast<Applied*>(context);
     ++applied->count;
+    applied->refused = refused ? refused : "";
     const float v[5] = {c.alpha, c.beta, c.gamma, c.eta, c.omega};
     for (int i = 0; i < 5; ++i) applied->values[i] = v[i];
     PanelSetCurveParameters(applied->panel, c);
@@ -120,50 +123,73 @@ TEST_F(PanelGl, ShowsTheStartValuesAndThePlotOnScreen) {
     EXPECT_EQ(PlotPixelsOff(image.data()), 0) << "the plot is shown 1:1, bottom row last";
 }
 
-TEST_F(PanelGl, ApplyReadsTheFieldsAndShowsThemBackNormalised) {
+// Apply takes every field that holds a number and shows it back normalised; a field that
+// holds none keeps its value, and the refusal names it and its text.
+TEST_F(PanelGl, ApplyTakesTheNumbersAndRefusesTheRest) {
     PanelSetCurveParameters(panel, START_CURVE);
-    PlSetDlgItemText(panel, PANEL_ID_ALPHA, "abc");
-    PlSetDlgItemText(panel, PANEL_ID_BETA, "1e1");
-    PlSetDlgItemText(panel, PANEL_ID_GAMMA, "  2.5xyz");
-    PlSetDlgItemText(panel, PANEL_ID_OMEGA, "-1");
+    PlSetDlgItemText(panel, PANEL_ID_ALPHA, "0.5");
+    PlSetDlgItemText(panel, PANEL_ID_BETA, "abc");
+    PlSetDlgItemText(panel, PANEL_ID_GAMMA, " 2.5 ");
+    PlSetDlgItemText(panel, PANEL_ID_ETA, "1e1");
+    PlSetDlgItemText(panel, PANEL_ID_OMEGA, "-1x");
 
     // "?" at (91, 90) units does nothing.
     xtest::SendClick(px, 1 + 137 + 8, 1 + 146 + 10);
     PumpFor(150);
     EXPECT_EQ(applied.count, 0);
-    EXPECT_EQ(Field(panel, PANEL_ID_ALPHA), "abc");
+    EXPECT_EQ(Field(panel, PANEL_ID_BETA), "abc");
 
     // Apply at (56, 90) units.
     xtest::SendClick(px, 1 + 84 + 20, 1 + 146 + 10);
     ASSERT_TRUE(Pump([&] { return applied.count == 1; }));
-    const float want[5] = {0.0f, 10.0f, 2.5f, 15.0f, -1.0f};
+    const float want[5] = {0.5f, 0.04f, 2.5f, 10.0f, 0.0f};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(applied.values[i], want[i]) << i;
-    const char* shown[5] = {"0", "10", "2.5", "15", "-1"};
+    const char* shown[5] = {"0.5", "0.04", "2.5", "10", "0"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Field(panel, FIELDS[i]), shown[i]) << FIELDS[i];
+    EXPECT_NE(applied.refused.find("\"abc\""), std::string::npos) << applied.refused;
+    EXPECT_NE(applied.refused.find("\"-1x\""), std::string::npos) << applied.refused;
+    EXPECT_EQ(applied.refused.find("2.5"), std::string::npos) << applied.refused;
     std::vector<uint8_t> image(PANEL_PLOT_BYTES);
-    PanelPlotImage(CurveParameters{0.0f, 10.0f, 2.5f, 15.0f, 0.0f}, image.data());
+    PanelPlotImage(CurveParameters{0.5f, 0.04f, 2.5f, 10.0f, 0.0f}, image.data());
     EXPECT_EQ(PlotPixelsOff(image.data()), 0);
     EXPECT_TRUE(g_commands.empty()) << "the panel's buttons are not the render window's commands";
 }
 
-TEST_F(PanelGl, KeysInAFieldAreTypedThereNotAccelerators) {
+// Keys typed in a field are text, never accelerators; Enter applies, and from then on the
+// keys are the scene's again (W is Wireframe), as they are after Escape.
+TEST_F(PanelGl, KeysInAFieldAreTypedThereAndEnterGivesThemBack) {
     PanelSetCurveParameters(panel, START_CURVE);
     // W on the focused render area is the Wireframe accelerator.
     xtest::SendKey(top, XK_w);
     ASSERT_TRUE(Pump([] { return !g_commands.empty(); }));
     EXPECT_EQ(g_commands[0], ID_RENDER_WIREFRAME | (1u << 16));
 
-    // In the eta field (12, 71 units) the same key is text; Enter there is Apply.
-    g_commands.clear();
-    xtest::SendClick(px, 1 + 18 + 50, 1 + 115 + 10);
-    ASSERT_TRUE(Pump([&] { return PlGetFocus() == panel; }));
-    xtest::SendKey(top, XK_w);
-    xtest::SendKey(top, XK_Return);
-    ASSERT_TRUE(Pump([&] { return applied.count == 1; }));
-    EXPECT_EQ(applied.values[3], 15.0f) << "\"15w\" reads as 15";
-    EXPECT_EQ(Field(panel, PANEL_ID_ETA), "15");
-    PumpFor(50);
-    EXPECT_TRUE(g_commands.empty());
+    for (KeySym leave : {XK_Return, XK_Escape}) {
+        SCOPED_TRACE(leave == XK_Return ? "Enter" : "Escape");
+        g_commands.clear();
+        applied.count = 0;
+        // In the eta field (12, 71 units) the key is text.
+        xtest::SendClick(px, 1 + 18 + 50, 1 + 115 + 10);
+        ASSERT_TRUE(Pump([&] { return PlGetFocus() == panel; }));
+        xtest::SendKey(top, XK_End);
+        xtest::SendKey(top, XK_2);
+        xtest::SendKey(top, XK_w);
+        PumpFor(50);
+        EXPECT_EQ(Field(panel, PANEL_ID_ETA), "152w");
+        EXPECT_TRUE(g_commands.empty()) << "typed, not a command";
+        xtest::SendKey(top, leave);
+        ASSERT_TRUE(Pump([&] { return PlGetFocus() == window; })) << "the keys go back to the scene";
+        if (leave == XK_Return) {
+            EXPECT_EQ(applied.count, 1);
+            EXPECT_NE(applied.refused.find("\"152w\""), std::string::npos) << applied.refused;
+        } else {
+            EXPECT_EQ(applied.count, 0) << "Escape applies nothing";
+        }
+        EXPECT_EQ(Field(panel, PANEL_ID_ETA), "15") << "the field shows its value again";
+        xtest::SendKey(top, XK_w);
+        ASSERT_TRUE(Pump([] { return !g_commands.empty(); }));
+        EXPECT_EQ(g_commands[0], ID_RENDER_WIREFRAME | (1u << 16));
+    }
 }
 
 struct ValueCase {
@@ -190,7 +216,6 @@ TEST_F(PanelGl, ValueDialogGivesTheNumberOrMinusOne) {
     const KeySym typed[] = {XK_a, XK_4, XK_minus, XK_2, XK_Return, 0};  // only digits are taken
     ValueCase cases[] = {
         {"250 and OK", 7000, "250", nullptr, PL_IDOK, 250, {}},
-        {"12x is 12", 7000, "12x", nullptr, PL_IDOK, 12, {}},
         {"an empty field is 0", 7000, "", nullptr, PL_IDOK, 0, {}},
         {"Cancel", 7000, "250", nullptr, PL_IDCANCEL, -1, {}},
         {"typed over the start value", 7000, nullptr, typed, 0, 42, {}},
@@ -203,6 +228,55 @@ TEST_F(PanelGl, ValueDialogGivesTheNumberOrMinusOne) {
         EXPECT_EQ(c.seen, std::to_string(c.initial)) << c.what;
     }
     EXPECT_TRUE(g_commands.empty());
+}
+
+// Text that is no number ("abc" or "12x", pasted past the digits-only filter) is refused with
+// a message box and the field shows the start value again; a refused key says so in the
+// dialog; the line above the field says what the number is.
+struct Refusal {
+    const char* text;
+    std::string hintAfterKey, label, fieldAfter;
+    int boxes = 0;
+    std::string boxText;
+};
+int CountBox(const char* text, const char*, uint32_t, void* context) {
+    Refusal* r = static_cast<Refusal*>(context);
+    ++r->boxes;
+    r->boxText = text;
+    return PL_IDOK;
+}
+void AnswerRefused(PlWindow dialog, void* context) {
+    Refusal* r = static_cast<Refusal*>(context);
+    char text[256];
+    PlGetDlgItemText(dialog, VALUE_ID_LABEL, text, sizeof text);
+    r->label = text;
+    xtest::SendKey(PlX11WindowOf(dialog), XK_a);
+    xtest::PumpUntil([&] { return PlGetDlgItemText(dialog, VALUE_ID_HINT, text, sizeof text) > 0; }, dialog, nullptr,
+                     nullptr, 0);
+    r->hintAfterKey = text;
+    PlSetDlgItemText(dialog, VALUE_ID_EDIT, r->text);
+    PlSendMessage(dialog, WM_COMMAND, PL_IDOK, 0);
+    PlGetDlgItemText(dialog, VALUE_ID_EDIT, text, sizeof text);
+    r->fieldAfter = text;
+    PlClickDlgButton(dialog, PL_IDCANCEL);
+}
+
+TEST_F(PanelGl, ValueDialogRefusesTextThatIsNoNumber) {
+    for (const char* bad : {"abc", "12x"}) {
+        SCOPED_TRACE(bad);
+        Refusal r;
+        r.text = bad;
+        PlSetMessageBoxResponder(CountBox, &r);
+        PlSetDialogResponder(AnswerRefused, &r);
+        EXPECT_EQ(ValueDialogRun(window, 7000), -1);
+        PlSetDialogResponder(nullptr, nullptr);
+        PlSetMessageBoxResponder(nullptr, nullptr);
+        EXPECT_EQ(r.label, "Number of tanks (1\u2013100000)");
+        EXPECT_FALSE(r.hintAfterKey.empty()) << "the refused key is told";
+        EXPECT_EQ(r.boxes, 1);
+        EXPECT_NE(r.boxText.find(bad), std::string::npos) << r.boxText;
+        EXPECT_EQ(r.fieldAfter, "7000") << "the field keeps its value";
+    }
 }
 
 }  // namespace

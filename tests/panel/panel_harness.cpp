@@ -30,8 +30,9 @@ struct Harness {
 };
 Harness g_h;
 
-void Apply(void*, const CurveParameters& c) {
+void Apply(void*, const CurveParameters& c, const char* refused) {
     std::printf("apply %g %g %g %g %g\n", c.alpha, c.beta, c.gamma, c.eta, c.omega);
+    if (refused) std::printf("refused %s\n", refused);
     PanelSetCurveParameters(g_h.panel, c);
 }
 

@@ -73,6 +73,68 @@ TEST(PanelPlot, CurvesForTheEdgeCases) {
     }
 }
 
+// The plot and the tanks clamp alike: in every column the plot's row is the tanks' λ at
+// the size that column stands for (to within the row the plot's double-precision sum may
+// round to), and where either is at an end of [0, 1] both are.
+TEST(PanelPlot, TanksAndPlotAgreeOnEveryCurve) {
+    const float nan = std::copysign(NAN, 1.0f), inf = INFINITY;
+    struct Case {
+        const char* what;
+        CurveParameters curve;
+    };
+    const Case cases[] = {
+        {"start values", {1.0f, 0.04f, 1.0f, 15.0f, 0.0f}},
+        {"NaN typed as alpha", {nan, 0.04f, 1.0f, 15.0f, 0.0f}},
+        {"NaN with the sign as alpha", {-nan, 0.04f, 1.0f, 15.0f, 0.0f}},
+        {"NaN as beta", {1.0f, nan, 1.0f, 15.0f, 0.0f}},
+        {"NaN as gamma", {1.0f, 0.04f, nan, 15.0f, 0.0f}},
+        {"infinite alpha", {inf, 0.0f, 1.0f, 15.0f, 0.0f}},
+        {"minus infinite beta", {1.0f, -inf, 1.0f, 15.0f, 0.0f}},
+        {"square root", {0.8f, 0.1f, 0.5f, 15.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        int compared = 0;
+        for (int n = 1; n < N; ++n) {  // column 0 is x = 0, where 0^NaN has no size to stand for
+            const float proj = static_cast<float>(n / 103.0) * c.curve.eta + c.curve.omega;
+            const float lod = CurveLod(proj, c.curve);
+            const int row = CurvePlotRow(c.curve, n, N - 1);
+            ASSERT_FALSE(std::isnan(lod)) << c.what;
+            if (lod == 0.0f || lod == 1.0f || row == 0 || row == N - 1)
+                EXPECT_EQ(row, static_cast<int>(lod * (N - 1))) << c.what << ", column " << n << ", lod " << lod;
+            else
+                EXPECT_NEAR(row, lod * (N - 1), 1.0) << c.what << ", column " << n;
+            ++compared;
+        }
+        EXPECT_EQ(compared, N - 1);
+    }
+}
+
+TEST(PanelFields, WholeTextMustBeOneNumber) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float value;
+    };
+    const Case cases[] = {
+        {"0.04", true, 0.04f}, {" 2.5 ", true, 2.5f},   {"-1", true, -1.0f}, {"1e1", true, 10.0f},
+        {"abc", false, 0.0f},  {"1.5x", false, 0.0f},   {"", false, 0.0f},   {"  ", false, 0.0f},
+        {"1 2", false, 0.0f},  {"inf", true, INFINITY},
+    };
+    for (const Case& c : cases) {
+        float value = 42.0f;
+        EXPECT_EQ(PanelParseNumber(c.text, &value), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.ok ? c.value : 42.0f) << '"' << c.text << '"';
+    }
+    float value = 0.0f;
+    EXPECT_TRUE(PanelParseNumber("nan", &value));
+    EXPECT_TRUE(std::isnan(value));
+}
+
+TEST(ValueParser, OnlyASignedWholeNumberOrNothingIsANumber) {
+    for (const char* yes : {"250", " 7 ", "-3", "+7", "", "  "}) EXPECT_TRUE(ValueTextIsNumber(yes)) << yes;
+    for (const char* no : {"abc", "12x", "x12", "-", "1 2", "+-3"}) EXPECT_FALSE(ValueTextIsNumber(no)) << no;
+}
+
 TEST(ValueParser, SignThenDigitsUpToTheFirstOtherCharacter) {
     struct Case {
         const char* text;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tools/runner/run_child.h"
+#include "tools/runner/run_figures.h"
 #include "tools/runner/run_folder.h"
 #include "tools/runner/run_mesh.h"
 #include "tools/runner/run_play.h"
@@ -161,6 +163,135 @@ TEST(RunPlay, ErrorLinesAreFoundAtTheStartOfAnyLine) {
               "ERROR: cannot write results.txt");
     EXPECT_EQ(RunFirstErrorLine("ERROR: at once"), "ERROR: at once");
     EXPECT_EQ(RunFirstErrorLine("no ERROR: inside a line\nERRORS: 0\n"), "");
+}
+
+// The results lines before the flight, from when each showed (seconds after the Play key was
+// about to be typed) and its frame rate; the intro ends at 3 s. Cases as runs gave them.
+TEST(RunPlay, TheLinesBeforeTheFlightAreCountedByTheClock) {
+    struct Case {
+        const char* name;
+        std::vector<double> seen, rates;
+        double introEndS;
+        int before;
+    } cases[] = {
+        // The first line is the one over the intro (2 frames in 3.3 s): it alone is left out.
+        {"no line before the intro", {3.4, 4.5, 5.6, 6.7}, {0.61, 5.1, 7.2, 7.0}, 3, 1},
+        // A line from the frame that took the Play key, seen before the intro ended.
+        {"a line before the intro", {0.3, 3.2, 4.3, 5.4}, {7.0, 0.33, 7.1, 7.0}, 3, 2},
+        // Slow frames (1.5 s): that line shows only after the intro's end; the one over the
+        // intro comes 2.8 s after it, longer than its own 1.56 s.
+        {"a late line before the intro", {3.2, 6.0, 7.6, 9.2}, {0.64, 0.35, 1.26, 0.64}, 3, 2},
+        // Slow frames and no line before the intro: the next line is no longer than it.
+        {"slow, no line before the intro", {4.6, 6.2, 7.8}, {0.35, 0.64, 0.64}, 3, 1},
+        {"no intro", {0.5, 1.6, 2.7}, {7.0, 7.0, 7.0}, 0, 1},
+        {"no line at all", {}, {}, 3, 1},
+        {"ended during the intro", {0.3}, {7.0}, 3, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunLinesBeforeFlight(c.seen, c.rates, c.introEndS), c.before) << c.name;
+}
+
+// A figure tool's end as the run judges it: a non-zero status or an "ERROR: " line on
+// either stream fails the figure, whatever the status (a tool that reports its failure only
+// in words is not a good figure).
+TEST(RunFigures, AToolThatSaysErrorFailsItsFigureWhateverItsStatus) {
+    Scratch s;
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* failure;  // in the failure text; null for a good figure
+    } cases[] = {
+        {"good", "echo 'points 6'", nullptr},
+        {"error line, status 0", "echo 'ERROR: cannot write limit.txt: No space left on device'",
+         "ERROR: cannot write limit.txt: No space left on device"},
+        {"error line on stderr, status 0", "echo 'ERROR: no GL context' >&2", "ERROR: no GL context"},
+        {"status 3", "exit 3", "exited with status 3"},
+        {"crash", "kill -SEGV $$", "crashed (signal 11)"},
+    };
+    for (const Case& c : cases) {
+        const std::string tool = s.dir + "/tool.sh";
+        Write(tool, std::string("#!/bin/sh\n") + c.script + "\n");
+        chmod(tool.c_str(), 0755);
+        std::vector<RunFigureJob> jobs = {
+            {"row limit figure", tool, {}, s.dir, "limit.txt", "limit.log", "", "", "limit"}};
+        std::vector<std::string> failures;
+        bool interrupted = true;
+        RunFigures(jobs, 1, nullptr, failures, &interrupted);
+        EXPECT_FALSE(interrupted) << c.name;
+        EXPECT_TRUE(jobs[0].finished) << c.name;
+        if (!c.failure) {
+            EXPECT_TRUE(failures.empty()) << c.name << ": " << (failures.empty() ? "" : failures[0]);
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u) << c.name;
+        EXPECT_NE(failures[0].find(c.failure), std::string::npos) << c.name << ": " << failures[0];
+    }
+}
+
+// A run stopped during its figures: what did not end is named in interrupted.txt, once per
+// figure and row; what ended is not.
+TEST(RunFigures, FiguresCutShortAreMarkedInterrupted) {
+    Scratch s;
+    const std::string a = s.dir + "/a", b = s.dir + "/b";
+    RunError error;
+    ASSERT_EQ(RunMakeDirs(a, error), 0);
+    ASSERT_EQ(RunMakeDirs(b, error), 0);
+    std::vector<RunFigureJob> done = {{"a limit", "/bin/true", {}, a, "limit.txt", "limit.log", "", "", "limit"}};
+    std::vector<std::string> failures;
+    bool interrupted = false;
+    RunFigures(done, 1, nullptr, failures, &interrupted);
+    ASSERT_TRUE(done[0].finished);
+    const volatile sig_atomic_t stop = SIGINT;
+    std::vector<RunFigureJob> cut = {
+        {"a popping on", "/bin/sleep", {"5"}, a, "on.part", "on.log", "popping.txt", "popping.log", "popping"},
+        {"a popping off", "/bin/sleep", {"5"}, a, "off.part", "off.log", "popping.txt", "popping.log", "popping"},
+        {"b image error", "/bin/sleep", {"5"}, b, "lodtune.txt", "lodtune.log", "", "", "image_error"}};
+    EXPECT_EQ(RunFigures(cut, 2, &stop, failures, &interrupted), 1);
+    EXPECT_TRUE(interrupted);
+    std::vector<RunFigureJob> all = done;
+    all.insert(all.end(), cut.begin(), cut.end());
+    ASSERT_EQ(RunMarkInterrupted(all, error), 0) << error.get();
+    EXPECT_EQ(Read(a + "/interrupted.txt"), "popping\n");
+    EXPECT_EQ(Read(b + "/interrupted.txt"), "image_error\n");
+}
+
+// The figure jobs follow the processors the runner may use, not those the machine has.
+TEST(RunFigures, JobsFollowTheAffinityMask) {
+    EXPECT_EQ(RunFigureParallelFor(1), 1);
+    EXPECT_EQ(RunFigureParallelFor(3), 1);
+    EXPECT_EQ(RunFigureParallelFor(15), 7);
+    cpu_set_t saved, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int usable = RunUsableProcessors();
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(usable, 1);
+}
+
+// lodprep's notes on the level-of-detail model, as it prints them, and the model's level
+// count from its level file; the full-detail model's own note is not about that model.
+TEST(RunMesh, TheModelsNotesAndLevelsAreRead) {
+    Scratch s;
+    Write(s.dir + "/prep.txt",
+          "read      \"/tmp/sep.obj\" (OBJ): 4800 vertices, 1600 faces, 1600 parts\n"
+          "lodprep: \"/tmp/sep.obj\": warning: 12 faces with repeated corners dropped\n"
+          "wrote     /tmp/m.part-1: 4800 vertices, 1600 to 1600 triangles, 1 frame of 11 windows, 1 level\n"
+          "note      no edge of the 1600-triangle mesh can be collapsed: no level of detail\r\n"
+          "time      0.11 s\n"
+          "wrote     /tmp/m.part-1/full: 4800 vertices, 1600 to 1600 triangles, 1 frame of 11 windows, 1 level\n"
+          "note      full detail: every window and level is the whole mesh\n");
+    EXPECT_EQ(RunModelNotes(s.dir + "/prep.txt"),
+              (std::vector<std::string>{"warning: 12 faces with repeated corners dropped",
+                                        "no edge of the 1600-triangle mesh can be collapsed: no level of detail"}));
+    EXPECT_TRUE(RunModelNotes(s.dir + "/none.txt").empty());
+    EXPECT_EQ(RunModelLevels(s.dir), 0);
+    Write(s.dir + "/t72d_dlod.txt", "1 4800\r\nSTEP 1600\r\n");
+    EXPECT_EQ(RunModelLevels(s.dir), 1);
 }
 
 // Stand-ins for lodprep and lodflight: the preparation goes to a fresh folder that is renamed

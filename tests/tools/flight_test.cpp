@@ -3,6 +3,7 @@
 // climbs away; the demo is what the player reads; the demo check and the run's copy.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +144,7 @@ TEST(FlightDemo, TheDefaultFlightAsThePlayerReadsIt) {
     ASSERT_EQ(DemoCheck(demo, info, check), 0) << check.get();
     EXPECT_TRUE(info.closes);
     EXPECT_EQ(info.endMs, 63000u);
+    EXPECT_EQ(info.introEndMs, 3000u);
     EXPECT_EQ(info.intros, (std::vector<std::string>{"intro.tga"}));
     EXPECT_EQ(DemoForRun(demo), demo);
 
@@ -177,6 +179,13 @@ TEST(DemoCheck, BrokenDemosNameTheLine) {
         {"0 \x1B]0;x\x07 1\n", "line 1: unknown command \"\\x1B]0;x\\x07\""},
         {"0 INTR a,b.tga\n", "line 1: the picture name \"a,b.tga\" has characters a run cannot pass on"},
         {"0 INTR \xC3\xA9.tga\n", "line 1: the picture name \"\\xC3\\xA9.tga\" has characters"},
+        // Camera values the programs would draw from: a camera at infinity or nowhere.
+        {"0 DATA 0 1\n2000 DATA 2 1e39\n", "line 2: the camera value \"1e39\" is not finite"},
+        {"0 DATA 3 -1e300\n", "line 1: the camera value \"-1e300\" is not finite"},
+        {"0 DATA 4 inf\n", "line 1: the camera value \"inf\" is not a number"},
+        {"0 DATA 0 nan\n", "line 1: the camera value \"nan\" is not a number"},
+        {"0 DATA 1 1.5x\n", "line 1: the camera value \"1.5x\" is not a number"},
+        {"0 DATA 1 -\n", "line 1: the camera value \"-\" is not a number"},
     };
     for (const Case& c : cases) {
         DemoInfo info;
@@ -227,9 +236,60 @@ TEST(DemoCheck, LinesThatStopOrBlockARunAreWarnedAbout) {
     EXPECT_NE(std::string(info.warnings[0].text).find("stops the playback"), std::string::npos);
     EXPECT_NE(std::string(info.warnings[1].text).find("message box"), std::string::npos);
     EXPECT_NE(std::string(info.warnings[3].text).find("Objects"), std::string::npos);
-    ASSERT_EQ(DemoCheck("0 DATA 0 1\n0 WMSG 2348 0 0\n0 KEYD 80\n", info, error), 0);
-    EXPECT_TRUE(info.closes) << "the quit message ends the program too";
+    // A recorded camera value of any size a float holds, in the recorder's own forms, passes.
+    ASSERT_EQ(DemoCheck("0 DATA 0 -1.5e-05\n0 DATA 1 3,25\n0 DATA 2 +4.2E+01\n0 DATA 3 7\n", info, error), 0)
+        << error.get();
     EXPECT_TRUE(info.warnings.empty());
+}
+
+// Lines that change what a run measures, or that the check cannot tell the effect of, are
+// warned about with their line; the quit message closes nothing when a demo sends it, and a
+// letter with a modifier held is no menu key.
+TEST(DemoCheck, LinesThatChangeWhatIsMeasuredAreWarnedAbout) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<unsigned> lines;  // the lines warned about
+        const char* first;            // in the first warning
+        bool closes;
+    } cases[] = {
+        {"resize", "0 DATA 0 1\n2000 WMSG 5 0 0\n3000 WMSG 16 0 0\n", {2}, "resizes the view", true},
+        {"move", "0 WMSG 3 0 0\n", {1}, "window move", false},
+        {"activation", "0 WMSG 6 1 0\n", {1}, "activation", false},
+        {"key as a message", "0 WMSG 256 80 0\n", {1}, "neither the camera nor the menu keys", false},
+        {"mouse", "0 WMSG 513 0 0\n0 WMSG 512 0 65537\n", {1, 2}, "turns the camera", false},
+        {"unknown message", "0 WMSG 999 0 0\n", {1}, "does not know", false},
+        {"unknown command", "0 WMSG 273 12345 0\n", {1}, "do not know", false},
+        {"far camera", "0 DATA 2 5000\n0 DATA 0 -20000\n0 DATA 2 999\n", {1, 2}, "more than 1000", false},
+        // The quit message does nothing from a demo: the close at the end is what ends it.
+        {"quit message", "0 DATA 0 1\n3000 WMSG 2348 0 0\n0 KEYD 80\n", {2, 3}, "quit message", false},
+        // Shift (or Control, Alt) before P or R: no menu key, until it is let go.
+        {"shift P", "0 KEYD 16\n0 KEYD 80\n0 KEYU 80\n0 KEYU 16\n0 KEYD 82\n", {5}, "R key", false},
+        {"control R", "0 KEYD 17\n0 KEYD 82\n0 WMSG 16 0 0\n", {}, "", true},
+        // Keys a recording holds and the switches' letters pass; any other key is warned about.
+        {"known keys", "0 KEYD 38\n0 KEYD 104\n0 KEYD 87\n0 KEYD 36\n0 KEYU 38\n0 KEYU 999\n", {}, "", false},
+        {"unknown keys", "0 KEYD 999\n0 KEYD 65\n0 KEYD 27\n", {1, 2, 3}, "a key the check does not know", false},
+        {"alt P", "0 KEYD 18\n0 KEYD 80\n0 WMSG 16 0 0\n", {}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoInfo info;
+        DemoError error;
+        ASSERT_EQ(DemoCheck(c.text, info, error), 0) << error.get();
+        std::vector<unsigned> lines;
+        for (const DemoWarning& w : info.warnings) lines.push_back(w.line);
+        EXPECT_EQ(lines, c.lines);
+        if (!info.warnings.empty()) {
+            EXPECT_NE(std::string(info.warnings[0].text).find(c.first), std::string::npos);
+        }
+        EXPECT_EQ(info.closes, c.closes);
+    }
+    // A demo ending with the quit message plays to its last line and gets the close after it.
+    DemoInfo played;
+    DemoError error;
+    ASSERT_EQ(DemoCheck(DemoForRun("0 DATA 0 1\n3000 WMSG 2348 0 0\n"), played, error), 0);
+    EXPECT_TRUE(played.closes);
+    EXPECT_EQ(played.endMs, 4000u);
 }
 
 // What a caller of `lodflight --check` reads: the warning lines, then the summary with the
@@ -245,7 +305,7 @@ TEST(DemoCheck, TheToolPrintsWarningsThenTheSummary) {
     } cases[] = {
         {"0 INTR a.tga\n10 REST\n0 KEYD 82\n5 WMSG 16 0 0\n", 0,
          "warning: line 3: KEYD 82 is the R key: it asks for Record, which a playing program refuses in a message "
-         "box that waits for an answer\nend_ms=15 closes=1 warnings=1 intros=a.tga\n"},
+         "box that waits for an answer\nend_ms=15 closes=1 warnings=1 intro_end_ms=10 intros=a.tga\n"},
         {"0 DATA 0 1\n-1 DATA 0 2\n", 1,
          "lodflight: DEMO: line 2: the time stamp \"-1\" is negative: the player would wait about 49 days for it\n"},
     };
@@ -266,6 +326,18 @@ TEST(DemoCheck, TheToolPrintsWarningsThenTheSummary) {
         EXPECT_EQ(WEXITSTATUS(status), c.status) << c.text;
         EXPECT_EQ(out, c.output);
     }
+    // A FIFO (or any file that is not a regular one) is refused at once, never read forever.
+    std::remove(demo.c_str());
+    ASSERT_EQ(mkfifo(demo.c_str(), 0600), 0);
+    const std::string command = "timeout 10 " + std::string(LODFLIGHT_EXE) + " --check " + demo + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[512] = {};
+    const bool said = std::fgets(line, sizeof line, p) != nullptr;
+    const int status = pclose(p);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(std::string(line), "lodflight: cannot read " + demo + ": not a regular file\n");
     std::remove(demo.c_str());
     rmdir(dir);
 }

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
 #include "tests/tools/mesh_files.h"
 #include "tools/prep/mesh_fit.h"
+#include "tools/prep/read_child.h"
 
 namespace {
 
@@ -389,7 +391,8 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
                  "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n");
          },
          "announces 3000000000 of element \"vertex\""},
-        {"scene.3ds", [&]() { return off; }, "unknown format"},
+        {"scene.xyz", [&]() { return off; }, "unknown format"},
+        {"scene.3ds", [&]() { return off; }, "the importer library refused the file: "},
         {"points.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\n"); }, "no triangles"},
         {"empty.off", []() { return std::string(); }, "empty"},
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's own address space leaves the reader's memory unbounded
@@ -397,9 +400,16 @@ TEST_F(LodprepInput, BadFilesEndWithOneMessageAndStatusOne) {
         {"huge_face.off", []() { return std::string("OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n4000000000 0 1 2\n"); },
          "memory ran out while reading"},
 #endif
-        // OpenMesh's reader asserts on a face corner without a vertex number
+        // a face corner without a vertex number (OpenMesh's reader asserts on it), one that is no
+        // number and one too large for any (the reader drops either face without a word)
         {"asserts.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf /1 2 3\n"); },
-         "the reader crashed on the file"},
+         "line 4: face corner \"/1\" is not a vertex number"},
+        {"word.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 abc\n"); },
+         "line 5: face corner \"abc\" is not a vertex number"},
+        {"overflow.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999999999999\n"); },
+         "line 4: face corner 99999999999999999999 is beyond any vertex number"},
+        {"large.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4294967297\n"); },
+         "line 4: face names vertex 4294967297, which the file does not have (it has 3)"},
         // face numbers as the file has them (OBJ counts from 1)
         {"wrong.obj", []() { return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n"); },
          "line 4: face names vertex 4, which the file does not have (it has 3)"},
@@ -540,6 +550,60 @@ TEST_F(LodprepInput, OnlyRegularFilesAreRead) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "lodprep: \"" + path + "\": not a regular file\n");
     }
+}
+
+// The reading child hands back everything a reader gave, and says plainly what became of a
+// reader that crashed or ran out of memory.
+TEST(ReadChild, WhatTheReaderGaveComesBackAndItsFailuresAreNamed) {
+    const char* path = "/proc/self/exe";  // any regular file: its size sets the limits
+    PrepRawMesh raw;
+    PrepError err;
+    auto gives = [](const char*, PrepRawMesh& r, PrepError& e) {
+        r.pos = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        r.nrm = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+        r.normals = true;
+        r.corners = {3, 2};
+        r.vertexOf = {0, 1, 2, 2, 0};
+        r.format = "glTF";
+        r.up = -2;
+        r.notes = {"1 line and 0 points left out", ""};
+        r.fileVertices = 7;
+        r.fileFaces = 5;
+        r.filePolygons = 3;
+        r.polygonTriangles = 4;
+        e.set("what the reader said");
+        return 0;
+    };
+    ASSERT_EQ(PrepReadInChild(path, gives, raw, err), 0);
+    EXPECT_EQ(raw.pos, std::vector<float>({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(raw.nrm.size(), 9u);
+    EXPECT_TRUE(raw.normals);
+    EXPECT_EQ(raw.corners, std::vector<uint32_t>({3, 2}));
+    EXPECT_EQ(raw.vertexOf, std::vector<int>({0, 1, 2, 2, 0}));
+    EXPECT_EQ(raw.format, "glTF");
+    EXPECT_EQ(raw.up, -2);
+    EXPECT_EQ(raw.notes, std::vector<std::string>({"1 line and 0 points left out", ""}));
+    EXPECT_EQ(raw.fileVertices + raw.fileFaces + raw.filePolygons + raw.polygonTriangles, 19u);
+    EXPECT_STREQ(err.text, "what the reader said");
+    EXPECT_FALSE(raw.stopped);
+
+    auto crashes = [](const char*, PrepRawMesh&, PrepError&) -> int {
+        std::raise(SIGSEGV);
+        return 0;
+    };
+    EXPECT_EQ(PrepReadInChild(path, crashes, raw, err), 1);
+    EXPECT_TRUE(raw.stopped);
+    EXPECT_NE(std::string(err.text).find("the reader crashed on the file"), std::string::npos) << err.text;
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's own address space leaves the reader's memory unbounded
+    auto grows = [](const char*, PrepRawMesh& r, PrepError&) {
+        r.pos.resize(size_t(1) << 34);  // 64 GiB, far beyond the child's limit
+        return 0;
+    };
+    EXPECT_EQ(PrepReadInChild(path, grows, raw, err), 1);
+    EXPECT_TRUE(raw.pos.empty());
+    EXPECT_NE(std::string(err.text).find("ran out of memory"), std::string::npos) << err.text;
+#endif
 }
 
 }  // namespace

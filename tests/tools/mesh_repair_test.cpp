@@ -136,6 +136,37 @@ TEST(Repair, AlikeCopiesAreJoinedOnlyWhereNormalsAgree) {
     EXPECT_EQ(m.vertexCount(), 5);
 }
 
+// Two triangles hinged along the x axis, every corner its own vertex with its face's
+// normal (a flat-shaded export): their hinge's copies become one vertex with the mean of
+// both normals below the crease angle, and stay apart (a crease) above it.
+TEST(Repair, CopiesAcrossAFlatterEdgeThanTheCreaseAngleJoin) {
+    for (const double degrees : {1.0, 20.0, 44.0, 46.0, 90.0}) {
+        SCOPED_TRACE(degrees);
+        const double a = degrees * M_PI / 180;
+        // the first triangle in the z = 0 plane, the second one turned down by `a` about x
+        const float c = float(std::cos(a)), s = float(std::sin(a));
+        PrepMesh m;
+        m.pos = {0, 0, 0, 1, 0, 0, 0.5f, 1, 0, 1, 0, 0, 0, 0, 0, 0.5f, -c, -s};
+        m.nrm = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, -s, c, 0, -s, c, 0, -s, c};
+        m.tris = {0, 1, 2, 3, 4, 5};
+        PrepRepairStats st;
+        PrepRepairMesh(m, st);
+        const bool joined = degrees < 45;
+        EXPECT_EQ(m.vertexCount(), joined ? 4 : 6);
+        EXPECT_EQ(st.smoothedCopies, joined ? 2 : 0);
+        EXPECT_EQ(st.mergedCopies, 0);
+        if (!joined) continue;
+        // the hinge's normal halfway between the faces', of unit length
+        for (uint32_t v : {m.tris[0], m.tris[1]}) {
+            const float* n = &m.nrm[3 * v];
+            EXPECT_NEAR(n[0], 0, 1e-6);
+            EXPECT_NEAR(n[1], -std::sin(a / 2), 1e-5);
+            EXPECT_NEAR(n[2], std::cos(a / 2), 1e-5);
+        }
+        EXPECT_EQ(m.nrm[3 * m.tris[2] + 2], 1.0f);  // the corners off the hinge keep theirs
+    }
+}
+
 // Random triangles over a few positions: every edge and vertex condition a real mesh
 // can have (edges of three and more triangles, edges run twice the same way, pinched
 // vertices, repeated and degenerate triangles) in every mix.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A real short benchmark run (swpm_demo alone, a 6-second flight, no figures) on a private
-# Xvfb, its report page written by lodreport and opened in headless chromium: the rendered
-# page holds the summary table's row and its pictures, every picture the page shows is a
-# file beside it that decodes, the screenshot is not blank and shows the plots. The same
-# checks on the page alone, without its pictures, must fail.
+# A real short benchmark run (swpm_demo alone, a 6-second flight, with its figures) on a
+# private Xvfb, its report page written by lodreport and opened in headless chromium: the
+# rendered page holds the summary table's row, its plots and the worst frame's three
+# thumbnails, every picture the page shows is a file beside it that decodes, nothing is wider
+# than a 1400-pixel window, the screenshot is not blank and shows the plots. The same checks
+# on the page alone, without its pictures, must fail.
 #   report_browser_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 src=$1 build=$2
@@ -20,7 +21,7 @@ command -v chromium >/dev/null || { echo "FAILED: no chromium (scripts/deps.sh i
 lod_start_xvfb >/dev/null || exit 1
 "$build/tools/flight/lodflight" --out "$tmp" --seconds 6 --intro-ms 1000 >/dev/null || exit 1
 bash "$src/scripts/run.sh" --build "$build" --no-build --out "$tmp/runs" --demo "$tmp/demo.txt" --only swpm \
-    --no-figures >"$tmp/run.txt" 2>&1 || { cat "$tmp/run.txt"; echo "FAILED: the run"; exit 1; }
+    >"$tmp/run.txt" 2>&1 || { cat "$tmp/run.txt"; echo "FAILED: the run"; exit 1; }
 run="$tmp/runs/latest"
 "$build/tools/report/lodreport" "$run" >"$tmp/report.txt" 2>&1 || fail "lodreport: $(cat "$tmp/report.txt")"
 [ -s "$run/report.html" ] || { echo "FAILED: no report.html"; exit 1; }
@@ -44,7 +45,22 @@ check() {
     grep -q '<table id="summary">' "$dom" || { echo "  $name: no summary table"; problems=$((problems + 1)); }
     grep -q '<tr><td>swpm_demo</td><td>ok</td>' "$dom" || { echo "  $name: no swpm_demo row"; problems=$((problems + 1)); }
     n=$(grep -o '<img [^>]*src="[^"]*"' "$dom" | wc -l)
-    [ "$n" -ge 3 ] || { echo "  $name: $n pictures, not the plots and results.png"; problems=$((problems + 1)); }
+    [ "$n" -ge 6 ] || { echo "  $name: $n pictures, not the plots, the worst frame's and the runner's"; problems=$((problems + 1)); }
+    n=$(grep -o '<figure class="thumb"><a href="swpm_demo/image_worst_[a-z]*.png">' "$dom" | wc -l)
+    [ "$n" -eq 3 ] || { echo "  $name: $n thumbnails of the worst frame, not 3"; problems=$((problems + 1)); }
+    # The page's width at 1400 pixels: a copy beside it with a script that writes it into the
+    # document (the page itself has no script).
+    sed 's|</body>|<script>addEventListener("load", () => { const e = document.documentElement; document.body.setAttribute("data-width", e.scrollWidth + " " + e.clientWidth); })</script></body>|' \
+        "$dir/report.html" >"$dir/width_check.html"
+    n=$(browse "$dir/width_check.html" --window-size=1400,1000 --virtual-time-budget=5000 --dump-dom |
+        grep -o 'data-width="[0-9]* [0-9]*"' | tr -dc '0-9 ')
+    rm -f "$dir/width_check.html"
+    # shellcheck disable=SC2086
+    set -- $n
+    if [ $# -ne 2 ] || [ "$1" -gt "$2" ]; then
+        echo "  $name: the page is ${1:-?} pixels wide in a window ${2:-?} pixels wide"
+        problems=$((problems + 1))
+    fi
     while read -r src; do
         path="$dir/$(printf '%b' "${src//%/\\x}")"
         # An SVG is loaded by the browser itself (its document is the picture); others must decode.

@@ -264,8 +264,8 @@ TEST_F(ReportTest, CompareGivesTheRatiosAndMarksWhatExceedsTheSpread) {
         {"swpm_demo", "MTPS", 1.001, false},
         {"swpm_demo", "speed-up", 1.2, true},
         {"full detail", "FPS mean", 1.0, false},
-        {"swpm_demo", "image error psnr_mean", 0.9, false},
-        {"swpm_demo", "image error psnr_p5", 1.1, false},
+        {"swpm_demo", "image error: PSNR mean (dB)", 0.9, false},
+        {"swpm_demo", "image error: PSNR 5th pct (dB)", 1.1, false},
     };
     for (const auto& e : expected) {
         const ReportCompareRow* r = FindRow(rows, e.program, e.figure);
@@ -275,8 +275,8 @@ TEST_F(ReportTest, CompareGivesTheRatiosAndMarksWhatExceedsTheSpread) {
         EXPECT_EQ(r->marked, e.marked) << e.program << " " << e.figure;
     }
     EXPECT_TRUE(FindRow(rows, "swpm_demo", "FPS mean")->hasSpread);
-    EXPECT_FALSE(FindRow(rows, "swpm_demo", "image error psnr_mean")->hasSpread);
-    EXPECT_EQ(FindRow(rows, "swpm_demo", "image error only_in_a"), nullptr);
+    EXPECT_FALSE(FindRow(rows, "swpm_demo", "image error: PSNR mean (dB)")->hasSpread);
+    EXPECT_EQ(FindRow(rows, "swpm_demo", "image error: only_in_a"), nullptr);
     EXPECT_EQ(FindRow(rows, "full detail", "speed-up"), nullptr);
 
     // A noisier pair of runs: the same 20 % is now within their spread.
@@ -373,7 +373,7 @@ TEST_F(ReportTest, PageShowsWhatTheRunHoldsAndNotMeasuredForTheRest) {
         EXPECT_NE(plainPage.find(std::string(nm)), std::string::npos) << nm;
     EXPECT_NE(plainPage.find("not measured in this run"), std::string::npos);
     EXPECT_NE(plainPage.find("<tr><td>swpm_demo</td><td>ok</td><td class=\"n\">20.0</td><td class=\"n\">200</td>"
-                             "<td class=\"n\">10.00</td>"),
+                             "<td class=\"n\">10.000</td>"),
               std::string::npos);
     EXPECT_NE(plainPage.find("<img src=\"report_fps.svg\""), std::string::npos);
     EXPECT_NE(plainPage.find("geomorphing off from 14.0 s to 26.0 s"), std::string::npos);
@@ -382,7 +382,7 @@ TEST_F(ReportTest, PageShowsWhatTheRunHoldsAndNotMeasuredForTheRest) {
     EXPECT_EQ(fullPage.find("<b>swpm</b>"), std::string::npos);
     EXPECT_NE(fullPage.find("&lt;b&gt;swpm&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(fullPage.find("llvmpipe &amp; co"), std::string::npos);
-    EXPECT_NE(fullPage.find("<td class=\"n\">41.5</td>"), std::string::npos);
+    EXPECT_NE(fullPage.find("<td class=\"n\">41.50</td>"), std::string::npos);
     EXPECT_NE(fullPage.find("src=\"%3Cb%3Eswpm%3C/b%3E/worst_lod.png\""), std::string::npos);
     EXPECT_EQ(fullPage.find("Provenance (model"), std::string::npos);
 
@@ -406,6 +406,11 @@ TEST_F(ReportTest, PlotLeavesTheFirstLineOutAndShadesTheStretch) {
     // Lines end at 2..21 s from the first line's start; the first ends at 1 s and is left out.
     EXPECT_NE(script.find("\n1.000 10.1\n"), std::string::npos) << script;
     EXPECT_EQ(script.find("\n0.000 "), std::string::npos);
+    // The time axis is the flight's, whatever the lines reach.
+    EXPECT_NE(script.find("set xrange [0:60.000]"), std::string::npos);
+    ReportRun shorter = run;
+    shorter.demo.endSeconds = 15;
+    EXPECT_NE(ReportPlotScript(shorter, false, "x.svg").find("set xrange [0:15.000]"), std::string::npos);
     ReportRun empty = run;
     for (ReportProgram& p : empty.programs) p.lines.resize(1);
     EXPECT_EQ(ReportPlotScript(empty, true, "x.svg"), "");

@@ -143,8 +143,9 @@ TEST(SummaryOutput, CsvJsonAndTableCarryTheFiguresAndSpeedUps) {
 
     const std::string csv = SummaryCsv(run);
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "program,second,triangles_per_second,fps");
-    EXPECT_NE(csv.find("\nswpm_demo,5.540,40000000.000000,12.500000\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\nfull detail,1.000,1.000000,1.000000\n"), std::string::npos) << csv;
+    // Seconds of the flight: from the end of the line before it.
+    EXPECT_NE(csv.find("\nswpm_demo,3.040,40000000.000000,12.500000\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nfull detail,0.000,1.000000,1.000000\n"), std::string::npos) << csv;
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 5 + 3 + 3);
 
     const std::string json = SummaryJson(run, "full detail");
@@ -158,6 +159,25 @@ TEST(SummaryOutput, CsvJsonAndTableCarryTheFiguresAndSpeedUps) {
     const std::string table = SummaryTable(run, "full detail");
     EXPECT_NE(table.find("4.70x"), std::string::npos) << table;
     EXPECT_NE(table.find("timed out after 90 s (stopped)"), std::string::npos) << table;
+}
+
+// The table rounds a figure from the value summary.json holds, so the page, which shows
+// that value, and the terminal agree (1.37498 is 1.375 in the JSON: 1.38 in both, not 1.37).
+TEST(SummaryOutput, TheTableRoundsTheValueTheJsonHolds) {
+    SummaryProgram p;
+    p.name = "full detail";
+    p.status = "ok";
+    p.figures.hasFigures = true;
+    p.figures.seconds = 60.0;
+    p.figures.frames = 82;
+    p.figures.fpsMean = 1.37498;
+    p.figures.fpsMedian = 1.37498;
+    p.figures.fpsP5 = 1.0;
+    p.figures.mtpsMean = 2.0;
+    const std::string json = SummaryJson({p}, "full detail");
+    EXPECT_NE(json.find("\"fps_median\": 1.375,"), std::string::npos) << json;
+    const std::string table = SummaryTable({p}, "full detail");
+    EXPECT_NE(table.find("full detail      60.0      82      1.38      1.38      1.00"), std::string::npos) << table;
 }
 
 TEST(SummaryOutput, JsonWithoutFiguresUsesNull) {
@@ -322,6 +342,57 @@ TEST(LodSummaryTool, WritesBothFilesAndFlagsAnUnreadableResultsFile) {
         std::remove((root + f).c_str());
     rmdir((root + "/a").c_str());
     rmdir((root + "/b").c_str());
+    rmdir(dir);
+}
+
+// The lines before the flight, as the runner counted them by the clock: a line written just
+// after the Play key and the one that reaches back over the intro are both left out, and
+// results.csv starts at the flight (second 0 at the end of the last line left out). A model
+// of one level is named in the table, and its levels and notes are in summary.json.
+TEST(LodSummaryTool, LeavesOutTheLinesBeforeTheFlightAndWarnsAboutASingleLevel) {
+    char dir[] = "/tmp/lodsummary-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string root = dir;
+    mkdir((root + "/a").c_str(), 0755);
+    WriteFile(root + "/a/results.txt", std::string("20000000.000000\t10.000000\r\n") + RESULTS);
+    WriteFile(root + "/a/status.txt", "ok\n");
+    WriteFile(root + "/a/lines_before_flight.txt", "2\n");
+    WriteFile(root + "/a/model.txt", "levels\t1\nnote\tno edge of the 1600-triangle mesh can be collapsed\n");
+    const std::string cmd =
+        std::string(LODSUMMARY_EXE) + " --out " + root + " swpm_demo=" + root + "/a > " + root + "/table.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string json = ReadAll(root + "/summary.json");
+    EXPECT_NE(json.find("\"lines_used\": 4,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"seconds\": 4.04,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"model_levels\": 1,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"model_notes\": [\"no edge of the 1600-triangle mesh can be collapsed\"]"), std::string::npos)
+        << json;
+    const std::string csv = ReadAll(root + "/results.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n', csv.find('\n') + 1) + 1),
+              "program,second,triangles_per_second,fps\nswpm_demo,0.000,1200.000000,0.400000\n")
+        << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6) << csv;
+    EXPECT_NE(ReadAll(root + "/table.txt").find("warning: swpm_demo: its model has a single level of detail"),
+              std::string::npos);
+
+    // A limit figure cut short by an interrupted run is no figure, whatever its file holds.
+    WriteFile(root + "/a/limit.txt", LIMIT);
+    WriteFile(root + "/a/interrupted.txt", "limit\n");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string cut = ReadAll(root + "/summary.json");
+    EXPECT_NE(cut.find("\"limit\": {\"status\": \"interrupted\"},"), std::string::npos) << cut;
+    EXPECT_EQ(cut.find("share_mean"), std::string::npos) << cut;
+    const std::string table = ReadAll(root + "/table.txt");
+    EXPECT_EQ(table.find("share of the renderer's limit"), std::string::npos) << table;
+    EXPECT_NE(table.find("swpm_demo: the renderer's limit: interrupted, so no figure"), std::string::npos) << table;
+    std::remove((root + "/a/limit.txt").c_str());
+    std::remove((root + "/a/interrupted.txt").c_str());
+    for (const char* f : {"/a/results.txt", "/a/status.txt", "/a/lines_before_flight.txt", "/a/model.txt",
+                          "/results.csv", "/summary.json", "/table.txt"})
+        std::remove((root + f).c_str());
+    rmdir((root + "/a").c_str());
     rmdir(dir);
 }
 

@@ -1,8 +1,12 @@
 #include "tools/flight/demo_check.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/messages.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
@@ -18,14 +22,18 @@ const Command COMMANDS[] = {{"DATA", 2}, {"WMSG", 3}, {"KEYD", 1}, {"KEYU", 1}, 
 const unsigned long long PLAYER_STAMP_MAX = 0xFFFFFFFFull;
 
 // Command numbers and keys of the programs that a played line can run.
-const int MESSAGE_CLOSE = 16;
-const int MESSAGE_QUIT = 2348;
-const int MESSAGE_COMMAND = 273;
-const int COMMAND_RECORD = 40011;
-const int COMMAND_PLAY = 40012;
-const int COMMAND_OBJECTS = 40014;
+const int MESSAGE_CLOSE = WM_CLOSE;
+const int MESSAGE_COMMAND = WM_COMMAND;
+const int COMMAND_RECORD = ID_DEMO_RECORD;
+const int COMMAND_PLAY = ID_DEMO_PLAY;
+const int COMMAND_OBJECTS = ID_OBJECTS;
 const int KEY_P = 'P';
 const int KEY_R = 'R';
+
+// The camera values of DATA lines: 0 pitch, 1 yaw (radians), 2 to 4 the position (the field
+// spans about -5 to 5). Values past these are no flight over the field.
+const double DATA_ANGLE_MAX = 10000;
+const double DATA_POSITION_MAX = 1000;
 
 // One line as the player sees it; `due` is when it is dispatched, `origin` the clock origin
 // its stamp counts from.
@@ -73,6 +81,34 @@ bool IsDigits(const std::string& token) {
     return true;
 }
 
+// A DATA value as the player reads it: a sign, digits, a point or comma and digits, then an
+// exponent (e or E and a number read as PlayerInt). False when the token holds no digit
+// before the exponent or anything the player would skip.
+bool PlayerFloat(const std::string& token, double* value) {
+    size_t i = 0;
+    double sign = 1.0;
+    if (i < token.size() && (token[i] == '-' || token[i] == '+')) sign = token[i++] == '-' ? -1.0 : 1.0;
+    double v = 0.0;
+    bool digits = false;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, digits = true) v = v * 10.0 + (token[i] - '0');
+    if (i < token.size() && (token[i] == '.' || token[i] == ',')) {
+        double weight = 0.1;
+        for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, digits = true) {
+            v += (token[i] - '0') * weight;
+            weight *= 0.1;
+        }
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        const int p = PlayerInt(token.substr(i + 1));
+        v *= std::pow(10.0, static_cast<double>(p));
+        ++i;
+        if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    }
+    *value = sign * v;
+    return digits && i == token.size();
+}
+
 // The value of a string of digits, or PLAYER_STAMP_MAX + 1 for anything larger.
 unsigned long long StampValue(const std::string& digits) {
     unsigned long long value = 0;
@@ -104,6 +140,23 @@ int CheckStamp(const std::string& token, unsigned number, DemoError& error) {
     if (StampValue(token) > PLAYER_STAMP_MAX) {
         error.set("line %u: the time stamp %s is more than the player can time (at most %llu ms, about 49 days)",
                   number, shown.c_str(), PLAYER_STAMP_MAX);
+        return 1;
+    }
+    return 0;
+}
+
+// A camera value the programs would draw from: a number as written, finite as the float the
+// player keeps.
+int CheckData(const std::vector<std::string>& tokens, unsigned number, DemoError& error) {
+    double v = 0;
+    if (!PlayerFloat(tokens[3], &v)) {
+        error.set("line %u: the camera value %s is not a number (the player would read %g)", number,
+                  DemoPrintable(tokens[3], 40).c_str(), v);
+        return 1;
+    }
+    if (!std::isfinite(static_cast<float>(v))) {
+        error.set("line %u: the camera value %s is not finite as the player keeps it (a 32-bit float)", number,
+                  DemoPrintable(tokens[3], 40).c_str());
         return 1;
     }
     return 0;
@@ -148,6 +201,7 @@ int Scan(const std::string& text, std::vector<ScannedLine>& out, DemoError& erro
                 number, DemoPrintable(s.tokens[2], 40).c_str());
             return 1;
         }
+        if (std::strcmp(c->word, "DATA") == 0 && CheckData(s.tokens, number, error) != 0) return 1;
         s.stamp = StampValue(s.tokens[0]);
         s.origin = origin;
         s.due = origin + s.stamp > previous ? origin + s.stamp : previous;
@@ -168,23 +222,112 @@ bool IsCommand(const ScannedLine& s, int command) {
            (PlayerInt(s.tokens[3]) & 0xFFFF) == command;
 }
 bool IsKeyDown(const ScannedLine& s, int key) { return IsWord(s, "KEYD") && PlayerInt(s.tokens[2]) == key; }
-bool Closes(const ScannedLine& s) {
-    if (!IsWord(s, "WMSG")) return false;
-    const int message = PlayerInt(s.tokens[2]);
-    return message == MESSAGE_CLOSE || message == MESSAGE_QUIT;
-}
+// Only the close message ends the program: a demo's messages are sent to the window
+// directly, so the quit message (2348), which ends the loop only from the queue, does nothing.
+bool Closes(const ScannedLine& s) { return IsWord(s, "WMSG") && PlayerInt(s.tokens[2]) == MESSAGE_CLOSE; }
 bool StopsPlayback(const ScannedLine& s) { return IsCommand(s, COMMAND_PLAY); }
 
-// What a played line does to an unattended run when it stops or blocks it; null otherwise.
-const char* RunWarning(const ScannedLine& s) {
-    if (IsKeyDown(s, KEY_P)) return "KEYD 80 is the P key: it stops the playback (Play)";
-    if (IsKeyDown(s, KEY_R))
+// The keys held down by the lines played so far that keep a letter from being a menu key
+// (Shift, Control, Alt: the programs' accelerators take letters without modifiers).
+struct Modifiers {
+    bool held[3] = {};
+    bool Any() const { return held[0] || held[1] || held[2]; }
+    void Note(const ScannedLine& s) {
+        const bool down = IsWord(s, "KEYD");
+        if (!down && !IsWord(s, "KEYU")) return;
+        const int key = PlayerInt(s.tokens[2]);
+        if (key >= static_cast<int>(VK_SHIFT) && key <= static_cast<int>(VK_MENU)) held[key - VK_SHIFT] = down;
+    }
+};
+
+bool IsKnownCommand(int command) {
+    switch (command) {
+    case ID_RENDER_GEOMORPHING:
+    case ID_RENDER_WIREFRAME:
+    case ID_RENDER_LIGHT:
+    case ID_RENDER_UI:
+    case ID_DEMO_RECORD:
+    case ID_DEMO_PLAY:
+    case ID_OBJECTS:
+    case ID_RENDER_CULL:
+    case ID_CAMERA_HOME: return true;
+    default: return false;
+    }
+}
+
+// The keys a demo plays that the check knows: the modifiers, the arrows and the keypad (the
+// camera keys a recording holds), the switches' letters and Home, the console trace (1),
+// and P and R, which are warned about by themselves.
+bool IsKnownKey(int key) {
+    if (key >= static_cast<int>(VK_SHIFT) && key <= static_cast<int>(VK_MENU)) return true;
+    if (key >= static_cast<int>(VK_LEFT) && key <= static_cast<int>(VK_DOWN)) return true;
+    if (key >= static_cast<int>(VK_NUMPAD0) && key <= static_cast<int>(VK_NUMPAD9)) return true;
+    switch (key) {
+    case 'G':
+    case 'L':
+    case 'U':
+    case 'W':
+    case 'P':
+    case 'R':
+    case '1':
+    case VK_HOME: return true;
+    default: return false;
+    }
+}
+
+// What a window message other than a command or the close does to a played run.
+const char* MessageWarning(int message) {
+    switch (message) {
+    case WM_SIZE: return "WMSG 5 resizes the view (its projection), so the frames are not those of the window measured";
+    case 3: return "WMSG 3 is a window move, which a demo cannot make: the programs ignore it";
+    case WM_ACTIVATE: return "WMSG 6 is an activation, which a demo cannot make: the programs ignore it";
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+        return "a key sent as a window message reaches neither the camera nor the menu keys (KEYD and KEYU play "
+               "keys)";
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return "a mouse message turns the camera by the pointer, which the flight's DATA lines do not see";
+    case WM_APP_QUIT:
+        return "WMSG 2348 is the quit message, which the programs ignore when a demo sends it (WMSG 16 0 0 closes)";
+    default: return "a window message the check does not know: what it does to the run is not known";
+    }
+}
+
+// What a played line does to an unattended run when it stops or blocks it, or changes what is
+// measured; null otherwise.
+const char* RunWarning(const ScannedLine& s, const Modifiers& modifiers) {
+    if (IsKeyDown(s, KEY_P) && !modifiers.Any()) return "KEYD 80 is the P key: it stops the playback (Play)";
+    if (IsKeyDown(s, KEY_R) && !modifiers.Any())
         return "KEYD 82 is the R key: it asks for Record, which a playing program refuses in a message box that "
                "waits for an answer";
+    if (IsWord(s, "KEYD") && !IsKnownKey(PlayerInt(s.tokens[2])))
+        return "a key the check does not know: what it does to the run is not known";
     if (IsCommand(s, COMMAND_RECORD))
         return "the Record command, which a playing program refuses in a message box that waits for an answer";
     if (IsCommand(s, COMMAND_OBJECTS)) return "the Objects command opens its dialog, which waits for an answer";
-    return nullptr;
+    if (IsWord(s, "DATA")) {
+        const int index = PlayerInt(s.tokens[2]);
+        double v = 0;
+        PlayerFloat(s.tokens[3], &v);
+        if ((index == 0 || index == 1) && std::fabs(v) > DATA_ANGLE_MAX)
+            return "a camera angle of more than 10000 radians: no flight turns that far";
+        if (index >= 2 && index <= 4 && std::fabs(v) > DATA_POSITION_MAX)
+            return "a camera position more than 1000 from the field (it spans about -5 to 5): no flight over it";
+        return nullptr;
+    }
+    if (!IsWord(s, "WMSG")) return nullptr;
+    const int message = PlayerInt(s.tokens[2]);
+    if (message == MESSAGE_CLOSE) return nullptr;
+    if (message == MESSAGE_COMMAND)
+        return IsKnownCommand(PlayerInt(s.tokens[3]) & 0xFFFF) ? nullptr
+                                                               : "a command the programs do not know: it does nothing";
+    return MessageWarning(message);
 }
 
 }  // namespace
@@ -209,11 +352,21 @@ int DemoCheck(const std::string& text, DemoInfo& info, DemoError& error) {
     info = DemoInfo();
     std::vector<ScannedLine> lines;
     if (Scan(text, lines, error) != 0) return 1;
+    Modifiers modifiers;
+    bool introShown = false, introEnded = false;
     for (const ScannedLine& s : lines) {
         ++info.lines;
         info.endMs = s.due;
-        if (IsWord(s, "INTR")) info.intros.push_back(s.tokens[2]);
-        if (const char* warning = RunWarning(s)) info.warnings.push_back(DemoWarning{s.number, warning});
+        if (IsWord(s, "INTR")) {
+            info.intros.push_back(s.tokens[2]);
+            introShown = true;
+        }
+        if (IsWord(s, "REST") && introShown && !introEnded) {
+            info.introEndMs = s.due;
+            introEnded = true;
+        }
+        if (const char* warning = RunWarning(s, modifiers)) info.warnings.push_back(DemoWarning{s.number, warning});
+        modifiers.Note(s);
         if (Closes(s)) {
             info.closes = true;
             break;
@@ -223,6 +376,8 @@ int DemoCheck(const std::string& text, DemoInfo& info, DemoError& error) {
             break;
         }
     }
+    // An intro that no REST hides lasts to the end.
+    if (introShown && !introEnded) info.introEndMs = info.endMs;
     return 0;
 }
 

@@ -1,17 +1,22 @@
-// lodflight: writes the default flight (demo.txt) for the benchmark run, and checks a demo
+// lodflight: writes the default flight (flight.txt, and demo.txt beside it) for the benchmark run,
 // and makes the run's copy of it.
 //
 // Output of --check DEMO and --for-run DEMO COPY (standard output, LF line ends):
 //   warning: line N: TEXT
 //       one line per demo line that stops or blocks a played run (the P or R key, the
 //       Record or Objects command; demo_check.h), in file order, before the summary;
-//   end_ms=N closes=0|1 warnings=K intros=NAME,...
+//   end_ms=N closes=0|1 warnings=K intro_end_ms=M intros=NAME,...
 //       the summary, always the last line: when the run ends (for --for-run, of COPY),
-//       whether DEMO closes the program itself, how many warning lines came before, and
-//       the INTR pictures in order (the field is last, so a name is all that follows it).
+//       whether DEMO closes the program itself, how many warning lines came before, when
+//       the intro ends (0 without one; the programs count no frame before it), and the
+//       INTR pictures in order (the field is last, so a name is all that follows it).
 // A broken demo (a line the player cannot time or read, with its number) prints
 // "lodflight: DEMO: line N: ..." on standard error instead, with exit status 1; the demo's
 // own bytes are shown escaped (\xNN). Exit status 0 with warnings: the caller decides.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +35,8 @@ void Usage(FILE* f) {
                  "       lodflight --check DEMO\n"
                  "       lodflight --for-run DEMO COPY\n"
                  "\n"
-                 "  --out DIR      write the default flight to DIR/demo.txt: its intro picture\n"
+                 "  --out DIR      write the default flight to DIR/flight.txt (what a run plays) and\n"
+                 "                 DIR/demo.txt (what P plays, R records over): its intro picture\n"
                  "                 (DIR/intro.tga), then the camera path over the field,\n"
                  "                 geomorphing off and on again, and the close command at the end\n"
                  "  --seconds S    length of the flight after the intro (default 60, 1..3600);\n"
@@ -50,9 +56,21 @@ void Usage(FILE* f) {
                  "the line number (a time stamp must be at most 4294967295 ms, not negative).\n");
 }
 
+// A regular file only: a FIFO or a device would block or never end.
 bool ReadWhole(const char* path, std::string& out) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     char buf[65536];
     size_t n;
     out.clear();
@@ -81,7 +99,8 @@ bool ParseUnsigned(const char* s, unsigned low, unsigned high, unsigned* out) {
 int Check(const char* path, const char* copy) {
     std::string text;
     if (!ReadWhole(path, text)) {
-        std::fprintf(stderr, "lodflight: cannot read %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "lodflight: cannot read %s: %s\n", path,
+                     errno == EINVAL ? "not a regular file" : std::strerror(errno));
         return 1;
     }
     DemoInfo info;
@@ -93,16 +112,20 @@ int Check(const char* path, const char* copy) {
     DemoInfo played = info;
     if (copy) {
         const std::string run = DemoForRun(text);
-        if (DemoCheck(run, played, error) != 0 || !WriteWhole(copy, run)) {
-            std::fprintf(stderr, "lodflight: cannot write %s\n", copy);
+        if (DemoCheck(run, played, error) != 0) {
+            std::fprintf(stderr, "lodflight: the run's copy of %s: %s\n", path, error.get());
+            return 1;
+        }
+        if (!WriteWhole(copy, run)) {
+            std::fprintf(stderr, "lodflight: cannot write %s: %s\n", copy, std::strerror(errno));
             return 1;
         }
     }
     for (const DemoWarning& w : info.warnings) std::printf("warning: line %u: %s\n", w.line, w.text);
     std::string intros;
     for (const std::string& name : info.intros) intros += (intros.empty() ? "" : ",") + name;
-    std::printf("end_ms=%llu closes=%d warnings=%zu intros=%s\n", played.endMs, info.closes ? 1 : 0,
-                info.warnings.size(), intros.c_str());
+    std::printf("end_ms=%llu closes=%d warnings=%zu intro_end_ms=%llu intros=%s\n", played.endMs, info.closes ? 1 : 0,
+                info.warnings.size(), played.introEndMs, intros.c_str());
     return 0;
 }
 
@@ -169,10 +192,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const std::string path = outDir + "/demo.txt";
-    if (!WriteWhole(path, demo)) {
-        std::fprintf(stderr, "lodflight: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
+    // flight.txt is what a run plays; demo.txt, which P plays and R records over, starts as
+    // the same flight.
+    for (const char* name : {"flight.txt", "demo.txt"}) {
+        const std::string path = outDir + "/" + name;
+        if (!WriteWhole(path, demo)) {
+            std::fprintf(stderr, "lodflight: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+            return 1;
+        }
     }
     return 0;
 }

@@ -17,10 +17,17 @@ static void Usage(FILE* f) {
                  "Writes t72_vb.txt, t72_s.txt, t72_e.txt (sliding-window mesh) and\n"
                  "t72d_vb.txt, t72d_dlod.txt, t72d_ds.txt (discrete levels).\n"
                  "\n"
-                 "  MESH            OBJ, OFF, PLY or STL mesh, text or binary (default: the built-in\n"
-                 "                  tank); polygons are cut into triangles, degenerate, zero-area and\n"
-                 "                  repeated triangles dropped, non-manifold edges and vertices kept\n"
-                 "                  apart (their borders locked)\n"
+                 "  MESH            OBJ, OFF, PLY or STL mesh, text or binary, or any format the importer\n"
+                 "                  library reads: glTF (.gltf, .glb), COLLADA (.dae), FBX, 3DS, .x, AC3D,\n"
+                 "                  Blender, LightWave and more (default: the built-in tank); a scene is\n"
+                 "                  flattened with its node transforms into one mesh; points, lines,\n"
+                 "                  materials and textures are left out with a note; polygons are cut\n"
+                 "                  into triangles, degenerate, zero-area and repeated triangles dropped,\n"
+                 "                  non-manifold edges and vertices kept apart (their borders locked),\n"
+                 "                  vertex copies joined across edges flatter than 45 degrees\n"
+                 "  --up AXIS       the file's axis that points up: x, y, z, -x, -y or -z (default: +y\n"
+                 "                  for glTF and COLLADA, the file's own for FBX, otherwise +z); the mesh\n"
+                 "                  is turned so that it points along +z\n"
                  "  -o, --out DIR   output directory, made when missing (default: current directory)\n"
                  "  --levels N      number of discrete levels, 6..10 (default 8)\n"
                  "  --base N        stop simplifying at N triangles (default 40)\n"
@@ -104,6 +111,16 @@ static int Run(int argc, char** argv) {
                 return 2;
             }
             opt.simplify.frameLead = float(lead);
+        } else if (a == "--up") {
+            const std::string axis = value("--up");
+            static const char* const names[6] = {"-z", "-y", "-x", "x", "y", "z"};
+            opt.up = 0;
+            for (int k = 0; k < 6; ++k)
+                if (axis == names[k] || (k >= 3 && axis == std::string("+") + names[k])) opt.up = k < 3 ? k - 3 : k - 2;
+            if (opt.up == 0) {
+                std::fprintf(stderr, "lodprep: --up needs x, y, z, -x, -y or -z (got \"%s\")\n", axis.c_str());
+                return 2;
+            }
         } else if (a == "--no-frame-scheduling") {
             opt.simplify.frameScheduling = false;
         } else if (a == "--frame-close") {

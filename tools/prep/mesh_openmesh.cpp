@@ -1,19 +1,10 @@
 #include "tools/prep/mesh_openmesh.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <OpenMesh/Core/IO/IOManager.hh>
 #include <OpenMesh/Core/IO/importer/ImporterT.hh>
 #include <OpenMesh/Core/Mesh/PolyMesh_ArrayKernelT.hh>
 #include <OpenMesh/Core/System/omstream.hh>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -144,167 +135,8 @@ int ReadHere(const char* path, PrepRawMesh& raw, PrepError& err) {
     return result;
 }
 
-// The child's message: result, error text, normals flag, then the four arrays, each
-// with its length first.
-template <typename T>
-void Put(std::string& out, const std::vector<T>& v) {
-    const uint64_t n = v.size();
-    out.append(reinterpret_cast<const char*>(&n), 8);
-    if (n) out.append(reinterpret_cast<const char*>(v.data()), n * sizeof(T));
-}
-
-template <typename T>
-bool Take(const std::string& in, size_t& at, std::vector<T>& v) {
-    uint64_t n = 0;
-    if (in.size() - at < 8) return false;
-    std::memcpy(&n, in.data() + at, 8);
-    at += 8;
-    if (n > (in.size() - at) / sizeof(T)) return false;
-    v.resize(size_t(n));
-    if (n) std::memcpy(v.data(), in.data() + at, size_t(n) * sizeof(T));
-    at += size_t(n) * sizeof(T);
-    return true;
-}
-
-std::string Pack(int result, const PrepError& err, const PrepRawMesh& raw) {
-    std::string out;
-    const int32_t r = result;
-    out.append(reinterpret_cast<const char*>(&r), 4);
-    out.append(err.text, sizeof(err.text));
-    out.push_back(char((raw.normals ? 1 : 0) | (raw.outOfMemory ? 2 : 0)));
-    Put(out, raw.pos);
-    Put(out, raw.nrm);
-    Put(out, raw.corners);
-    Put(out, raw.vertexOf);
-    return out;
-}
-
-bool Unpack(const std::string& in, int& result, PrepError& err, PrepRawMesh& raw) {
-    if (in.size() < 4 + sizeof(err.text) + 1) return false;
-    int32_t r = 0;
-    std::memcpy(&r, in.data(), 4);
-    result = r;
-    std::memcpy(err.text, in.data() + 4, sizeof(err.text));
-    err.text[sizeof(err.text) - 1] = '\0';
-    raw.normals = (in[4 + sizeof(err.text)] & 1) != 0;
-    raw.outOfMemory = (in[4 + sizeof(err.text)] & 2) != 0;
-    size_t at = 4 + sizeof(err.text) + 1;
-    if (!Take(in, at, raw.pos) || !Take(in, at, raw.nrm) || !Take(in, at, raw.corners) || !Take(in, at, raw.vertexOf))
-        return false;
-    uint64_t corners = 0;
-    for (uint32_t c : raw.corners) corners += c;
-    return at == in.size() && corners == raw.vertexOf.size() && raw.pos.size() % 3 == 0 &&
-           (raw.nrm.empty() || raw.nrm.size() == raw.pos.size());
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    for (size_t at = 0; at < data.size();) {
-        const ssize_t n = write(fd, data.data() + at, data.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += size_t(n);
-    }
-    return true;
-}
-
-// A reader trusts the counts inside a file too (a face of four billion corners): the
-// child may take 1 GiB and 64 bytes per byte of the file beyond what it maps already,
-// so that such a file ends in an allocation failure instead of exhausting the machine.
-void LimitMemory(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0) return;
-    unsigned long long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    if (pages == 0) return;
-    const unsigned long long mapped = pages * (unsigned long long)sysconf(_SC_PAGESIZE);
-    const unsigned long long budget = (1ull << 30) + 64ull * (unsigned long long)st.st_size;
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0) return;
-    const rlim_t want = rlim_t(mapped + budget);
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= want) return;
-    limit.rlim_cur = want;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
-// Bounds the reading child's processor time: some malformed files send the reader into a
-// loop that never ends. Reading runs at many megabytes a second, so ten seconds plus one a
-// megabyte of file is far beyond any file that reads.
-constexpr rlim_t READ_CPU_SECONDS_BASE = 10;
-
-rlim_t ReadCpuSeconds(const char* path) {
-    struct stat st;
-    const unsigned long long megabytes = stat(path, &st) == 0 ? (unsigned long long)st.st_size >> 20 : 0;
-    return READ_CPU_SECONDS_BASE + rlim_t(megabytes);
-}
-
-void LimitTime(const char* path) {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_CPU, &limit) != 0) return;
-    const rlim_t want = ReadCpuSeconds(path);
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= want) return;
-    limit.rlim_cur = want;
-    setrlimit(RLIMIT_CPU, &limit);
-}
-
 }  // namespace
 
 int PrepReadRaw(const char* path, PrepRawMesh& raw, PrepError& err) {
-    raw = PrepRawMesh();
-    int fds[2];
-    if (pipe(fds) != 0) return ReadHere(path, raw, err);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return ReadHere(path, raw, err);
-    }
-    if (child == 0) {
-        close(fds[0]);
-        // an assertion's or a crash's words would be a second message: the parent says what happened
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-        // and a crash ends the child plainly, past any handler the process installed
-        for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
-        LimitMemory(path);
-        LimitTime(path);
-        PrepError childErr;
-        int result = 1;
-        std::string message;
-        try {
-            result = ReadHere(path, raw, childErr);
-            message = Pack(result, childErr, raw);
-        } catch (...) {
-            _exit(3);  // no room for the message itself
-        }
-        _exit(WriteAll(fds[1], message) ? 0 : 4);
-    }
-    close(fds[1]);
-    std::string message;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof(buf));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        message.append(buf, size_t(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    raw.stopped = WIFSIGNALED(status);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        PREP_FAIL(err, "the reader did not finish the file within %lu s of processor time: it is malformed",
-                  static_cast<unsigned long>(ReadCpuSeconds(path)));
-    if (WIFSIGNALED(status))
-        PREP_FAIL(err, "the reader crashed on the file (%s): it is malformed", strsignal(WTERMSIG(status)));
-    int result = 1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !Unpack(message, result, err, raw)) {
-        raw = PrepRawMesh();
-        PREP_FAIL(err, "the reader ran out of memory or failed on the file");
-    }
-    return result;
+    return PrepReadInChild(path, ReadHere, raw, err);
 }

@@ -1,10 +1,17 @@
 #include "tools/prep/mesh_read.h"
 
+#include <strings.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/regular_file.h"
+#include "lod/format/format_io.h"
 #include "tools/prep/mesh_check.h"
+#include "tools/prep/mesh_import.h"
 #include "tools/prep/mesh_openmesh.h"
 #include "tools/prep/mesh_values.h"
 
@@ -161,9 +168,54 @@ int TakeFaces(const PrepRawMesh& raw, PrepMesh& mesh, int firstNumber, PrepReadS
 
 }  // namespace
 
+namespace {
+
+int ReadImported(const char* path, PrepMesh& mesh, PrepReadStats& stats, PrepError& err) {
+    uint64_t size = 0;
+    bool notRegular = false;
+    {
+        ScopedFile file(OpenRegularFile(path, "rb", &size, &notRegular));
+        if (notRegular) PREP_FAIL(err, "not a regular file");
+        if (!file) PREP_FAIL(err, "cannot open: %s", std::strerror(errno));
+    }
+    if (size == 0) PREP_FAIL(err, "the file is empty");
+    PrepRawMesh raw;
+    if (PrepImportRaw(path, raw, err)) return 1;
+    stats.format = raw.format;
+    stats.notes = raw.notes;
+    if (raw.up != 0) stats.up = raw.up;
+    stats.vertices = long(raw.fileVertices);
+    stats.faces = long(raw.fileFaces);
+    stats.normals = raw.normals;
+    if (TakeVertices(raw, mesh, err) || TakeFaces(raw, mesh, 0, stats, err)) return 1;
+    // the library cut the polygons: as the file has them
+    stats.polygons = long(raw.filePolygons);
+    stats.polygonTriangles = long(raw.polygonTriangles);
+    if (mesh.tris.empty()) PREP_FAIL(err, "the file holds no triangles");
+    return 0;
+}
+
+bool OneOfOurs(const char* path) {
+    const size_t n = std::strlen(path);
+    for (const char* e : {".obj", ".off", ".ply", ".stl", ".stla", ".stlb"}) {
+        const size_t k = std::strlen(e);
+        if (n >= k && strcasecmp(path + n - k, e) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, PrepError& err) {
     mesh = PrepMesh();
     stats = PrepReadStats();
+    if (!OneOfOurs(path)) {
+        // a name without an ending: the library finds the format by the content
+        if (PrepImportReads(path) || !PrepHasEnding(path)) return ReadImported(path, mesh, stats, err);
+        PREP_FAIL(err,
+                  "unknown format (the name must end in .obj, .off, .ply, .stl or an ending the importer library "
+                  "reads, such as .gltf, .glb, .dae, .fbx, .3ds, .x, .ac, .blend, .lwo)");
+    }
     PrepMeshFacts facts;
     if (PrepCheckMeshHeader(path, facts, err)) return 1;
     stats.format = facts.formatName;

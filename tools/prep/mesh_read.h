@@ -1,5 +1,6 @@
-// Reading a user's mesh file (OBJ, OFF, PLY, STL in text or binary) through OpenMesh's
-// readers, with the file checked around them (tools/mesh_check.h).
+// Reading a user's mesh file: OBJ, OFF, PLY, STL in text or binary through OpenMesh's
+// readers, with the file checked around them (tools/mesh_check.h); every other format
+// that the importer library reads through it (tools/mesh_import.h).
 //
 // Contract:
 //  - Faces come as the reader gives them: corners repeated in a row count once; a face
@@ -15,7 +16,8 @@
 //    refuses, memory running out while reading, and a file without a triangle; a
 //    missing, unparsable or non-finite coordinate and, in OBJ, a face number the file
 //    has no vertex for fail naming the line or vertex (tools/mesh_values.h). Any
-//    exception from the reader is caught here.
+//    exception from the reader is caught here. A name with an ending that neither reads
+//    fails as an unknown format. `stats.up` is +Z but where the format says otherwise.
 //  - Allocates the mesh and the reader's own copy of the vertices while reading.
 #pragma once
 
@@ -26,7 +28,7 @@
 #include "tools/prep/prep_mesh.h"
 
 struct PrepReadStats {
-    const char* format = "";
+    std::string format;
     long vertices = 0, faces = 0;       // as the file holds them
     long polygons = 0;                  // faces with four or more corners
     long polygonTriangles = 0;          // triangles made from them
@@ -35,6 +37,8 @@ struct PrepReadStats {
     long smallFaces = 0;                // faces with fewer than three different corners
     bool normals = false;               // vertex normals from the file
     std::vector<std::string> warnings;  // what was read otherwise than it stands (tools/mesh_check.h)
+    std::vector<std::string> notes;     // what the file holds that was left out (tools/mesh_import.h)
+    int up = 3;                         // the file's up axis by its format: +-1, 2, 3 for x, y, z
 };
 
 int PrepReadMeshFile(const char* path, PrepMesh& mesh, PrepReadStats& stats, PrepError& err);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -251,19 +252,62 @@ void PrepRepairMesh(PrepMesh& mesh, PrepRepairStats& stats) {
         tris[c] = it->second;
     }
     // alike copies become one vertex: the same fan and, with normals, the same normal
+    const size_t nv = fanOf.size();
+    Sets same(nv);
     std::map<std::array<uint32_t, 4>, uint32_t> alike;
-    std::vector<uint32_t> rep(fanOf.size());
-    for (size_t v = 0; v < fanOf.size(); ++v) {
-        rep[v] = uint32_t(v);
+    for (size_t v = 0; v < nv; ++v) {
         if (fanOf[v] < 0) continue;
         std::array<uint32_t, 4> key = {uint32_t(fanOf[v]), 0, 0, 0};
         if (normals) std::memcpy(&key[1], &mesh.nrm[3 * v], 12);
         auto it = alike.emplace(key, uint32_t(v));
-        if (!it.second) {
-            rep[v] = it.first->second;
-            ++stats.mergedCopies;
-        }
+        if (!it.second) same.join(int(v), int(it.first->second));
     }
+    // and so do the two corners of a fan on either side of an edge whose normals differ by
+    // less than the crease angle: a flat-shaded mesh, or one whose every corner is its own
+    // vertex, keeps its vertices apart only at its creases
+    std::vector<char> smoothed(nv, 0);
+    if (normals) {
+        const std::vector<Side> sides = Sides(posTris, nullptr);
+        auto join = [&](uint32_t a, uint32_t b) {
+            if (a == b || fanOf[a] != fanOf[b] || same.find(int(a)) == same.find(int(b))) return;
+            const float *na = &mesh.nrm[3 * size_t(a)], *nb = &mesh.nrm[3 * size_t(b)];
+            const double dot = double(na[0]) * nb[0] + double(na[1]) * nb[1] + double(na[2]) * nb[2];
+            const double la = double(na[0]) * na[0] + double(na[1]) * na[1] + double(na[2]) * na[2];
+            const double lb = double(nb[0]) * nb[0] + double(nb[1]) * nb[1] + double(nb[2]) * nb[2];
+            if (!(la > 0 && lb > 0) || dot < PREP_CREASE_COS * std::sqrt(la * lb)) return;
+            same.join(int(a), int(b));
+            smoothed[a] = smoothed[b] = 1;
+        };
+        ForEachEdge(sides, [&](size_t i, size_t n) {
+            if (n != 2 || !Manifold(sides, i, n)) return;
+            const Side &e = sides[i], &o = sides[i + 1];
+            // e runs a -> b, o runs b -> a
+            join(tris[3 * e.tri + e.corner], tris[3 * o.tri + (o.corner + 1) % 3]);
+            join(tris[3 * e.tri + (e.corner + 1) % 3], tris[3 * o.tri + o.corner]);
+        });
+    }
+    // each set becomes its lowest vertex; a set of unlike normals gets their mean
+    std::vector<uint32_t> rep(nv);
+    std::vector<double> sum;
+    if (normals) sum.assign(3 * nv, 0.0);
+    for (size_t v = 0; v < nv; ++v) {
+        rep[v] = uint32_t(same.find(int(v)));
+        if (rep[v] != v) {
+            ++(smoothed[v] && std::memcmp(&mesh.nrm[3 * v], &mesh.nrm[3 * size_t(rep[v])], 12) != 0
+                   ? stats.smoothedCopies
+                   : stats.mergedCopies);
+        }
+        if (normals)
+            for (int i = 0; i < 3; ++i) sum[3 * size_t(rep[v]) + i] += mesh.nrm[3 * v + i];
+    }
+    if (stats.smoothedCopies > 0)
+        for (size_t v = 0; v < nv; ++v) {
+            if (rep[v] != v) continue;
+            const double* m = &sum[3 * v];
+            const double l = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+            if (l > 0)
+                for (int i = 0; i < 3; ++i) mesh.nrm[3 * v + i] = float(m[i] / l);
+        }
     for (uint32_t& v : tris) v = rep[v];
     mesh.tris.swap(tris);
     PrepCompactVertices(mesh);

@@ -14,8 +14,13 @@
 //  - PrepRepairMesh drops triangles with two corners at one position, with three
 //    positions on one line, and repeats of an earlier triangle (same positions, same
 //    winding); gives every vertex that two fans share a copy per fan; joins copies
-//    that are alike (one fan and, when the mesh has normals, the same normal); drops
-//    vertices that no triangle uses. A clean mesh comes out unchanged. It cannot fail.
+//    that are alike (one fan and, when the mesh has normals, the same normal); joins
+//    the two corners of one fan on either side of an edge whose normals differ by less
+//    than the crease angle (a flat-shaded mesh, or one whose every corner is its own
+//    vertex, is welded to its creases), a vertex so joined getting the mean of their
+//    normals; drops vertices that no triangle uses. A mesh with neither repeated
+//    vertices nor normals split below the crease angle comes out unchanged. It cannot
+//    fail.
 //  - Everything allocates in proportion to the mesh; nothing is kept between calls.
 #pragma once
 
@@ -23,6 +28,10 @@
 #include <vector>
 
 #include "tools/prep/prep_mesh.h"
+
+// Two corners of a fan whose normals are closer than this angle are one vertex: the
+// cosine of 45 degrees.
+constexpr double PREP_CREASE_COS = 0.70710678118;
 
 struct PrepRepairStats {
     int degenerate = 0;        // two corners at one position
@@ -33,6 +42,7 @@ struct PrepRepairStats {
     int detached = 0;          // triangles cut loose so that no welded edge is used twice
     int addedCopies = 0;       // vertices copied because two fans used them
     int mergedCopies = 0;      // alike copies joined into one vertex
+    int smoothedCopies = 0;    // copies joined across an edge flatter than the crease angle
     int parts = 0;             // loose parts: triangles connected through shared positions
 };
 

@@ -113,8 +113,11 @@ int CheckObj(FILE* file, PrepError& err) {
             char* end = nullptr;
             errno = 0;
             const long n = std::strtol(corner.c_str(), &end, 10);
-            // a corner that is no number is the reader's to refuse
-            if (corner.empty() || *end || errno) continue;
+            // the reader would drop such a face without a word
+            if (corner.empty() || *end)
+                PREP_FAIL(err, "line %ld: face corner \"%s\" is not a vertex number", in.number, w[k].c_str());
+            if (errno == ERANGE)
+                PREP_FAIL(err, "line %ld: face corner %s is beyond any vertex number", in.number, corner.c_str());
             if (n == 0)
                 PREP_FAIL(err, "line %ld: face names vertex 0; vertices are numbered from 1 (the file has %ld)",
                           in.number, vertices);

@@ -10,7 +10,8 @@
 //    single precision, naming the line (text formats) or the vertex (binary; for a binary
 //    STL the triangle and corner). In an OBJ file it also checks every face's vertex
 //    numbers against the vertices the file has, in the file's own numbers (from 1;
-//    negative ones count back from the last vertex before the face).
+//    negative ones count back from the last vertex before the face), and fails naming
+//    the line for a corner whose vertex number is not an integer or is too large for one.
 //  - Returns 0, or 1 with the cause in `err` (without the file name). Reads the file
 //    with stdio (twice for OBJ); keeps nothing.
 #pragma once

@@ -45,6 +45,22 @@ std::string Format(const char* format, ...) {
     return buf;
 }
 
+// The built-in tank's longest side, the size the field is made for.
+double TankLength() {
+    static const double length = [] {
+        PrepMesh tank;
+        PrepBuildTank(tank);
+        float lo[3] = {tank.pos[0], tank.pos[1], tank.pos[2]}, hi[3] = {lo[0], lo[1], lo[2]};
+        for (size_t v = 0; v + 2 < tank.pos.size(); v += 3)
+            for (int i = 0; i < 3; ++i) {
+                lo[i] = std::min(lo[i], tank.pos[v + size_t(i)]);
+                hi[i] = std::max(hi[i], tank.pos[v + size_t(i)]);
+            }
+        return std::max({double(hi[0]) - lo[0], double(hi[1]) - lo[1], double(hi[2]) - lo[2]});
+    }();
+    return length;
+}
+
 // The input (the default tank or the mesh file) through `prepare`; a failure names the file.
 int ReadAndPrepare(const PrepOptions& opt, PrepResult& res, PrepError& err,
                    int (*prepare)(const PrepOptions&, const PrepMesh&, PrepResult&, PrepError&)) {
@@ -56,13 +72,38 @@ int ReadAndPrepare(const PrepOptions& opt, PrepResult& res, PrepError& err,
         const PrepError cause = err;
         PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
     }
+    const int up = opt.up != 0 ? opt.up : read.up;
+    PrepTurnUp(mesh, up);
     if (prepare(opt, mesh, res, err)) {
         if (opt.input.empty()) return 1;
         const PrepError cause = err;
         PREP_FAIL(err, "\"%s\": %s", opt.input.c_str(), cause.text);
     }
-    res.summary.source = opt.input;
-    res.summary.read = read;
+    PrepSummary& sum = res.summary;
+    sum.source = opt.input;
+    sum.read = read;
+    sum.up = up;
+    sum.upAsked = opt.up != 0;
+    sum.notes = read.notes;
+    const PrepMesh& m = res.mesh;
+    for (int i = 0; i < 3; ++i) {
+        sum.lo[i] = m.pos.empty() ? 0.0f : m.pos[size_t(i)];
+        sum.hi[i] = sum.lo[i];
+    }
+    for (size_t v = 0; v + 2 < m.pos.size(); v += 3)
+        for (int i = 0; i < 3; ++i) {
+            sum.lo[i] = std::min(sum.lo[i], m.pos[v + size_t(i)]);
+            sum.hi[i] = std::max(sum.hi[i], m.pos[v + size_t(i)]);
+        }
+    const double longest =
+        std::max({double(sum.hi[0]) - sum.lo[0], double(sum.hi[1]) - sum.lo[1], double(sum.hi[2]) - sum.lo[2]});
+    const double tank = TankLength();
+    if (!opt.input.empty() && (longest < tank / 4 || longest > tank * 4))
+        sum.notes.push_back(
+            Format("its longest side is %.3g long, the built-in tank's %.1f m, the size "
+                   "the field is made for: every tank's level of detail shifts (scale the "
+                   "mesh to metres to compare it with the tank)",
+                   longest, tank));
     return 0;
 }
 

@@ -18,6 +18,7 @@ struct PrepOptions {
     std::string outDir = ".";
     int levels = 8;  // discrete levels, 6 to 10
     int finest = 0;  // > 0: simplify the input to at most this many triangles first
+    int up = 0;      // the file's axis that points up (+-1, 2, 3 for x, y, z); 0: its format's
     // the decimation: where it stops (--base is targetTriangles), frame scheduling and closing
     PrepSimplifyOptions simplify;
 };
@@ -30,7 +31,11 @@ struct PrepSummary {
     PrepRepairStats repair;
     PrepFitStats fit;
     int lockedVertices = 0;
-    std::string note;  // what the summary says about an unusual model (empty: nothing)
+    int up = 3;                                  // the file's up axis that was turned to +Z
+    bool upAsked = false;                        // given with --up (else the format's)
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};  // the bounding box of the prepared mesh
+    std::vector<std::string> notes;              // what was left out, and the mesh's size when far from the tank's
+    std::string note;                            // what the summary says about an unusual model (empty: nothing)
 };
 
 struct PrepResult {
@@ -42,7 +47,10 @@ struct PrepResult {
     PrepSummary summary;
 };
 
-// Builds everything in memory (no files). A failure's text begins with the mesh file's
+// Builds everything in memory (no files). The mesh is turned so that its up axis (opt.up,
+// else its format's) is +Z; its bounding box is in the summary, with a note when its
+// longest side is less than a quarter or more than four times the built-in tank's
+// length (the field is made for that). A failure's text begins with the mesh file's
 // name in quotes when there is one. A mesh already at or below the base triangle count, or
 // one of which no edge can be collapsed, gets a whole-mesh model (as the full-detail one
 // below) and a note in the summary; so does a sequence with fewer distinct levels than

@@ -57,3 +57,36 @@ void PrepDropDegenerate(PrepMesh& mesh) {
     }
     mesh.tris.swap(keep);
 }
+
+namespace {
+
+void Turn(float* p, int up) {
+    const float x = p[0], y = p[1], z = p[2];
+    switch (up) {
+    case 1: p[0] = -z, p[1] = y, p[2] = x; break;
+    case -1: p[0] = z, p[1] = y, p[2] = -x; break;
+    case 2: p[0] = x, p[1] = -z, p[2] = y; break;
+    case -2: p[0] = x, p[1] = z, p[2] = -y; break;
+    case -3: p[0] = x, p[1] = -y, p[2] = -z; break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void PrepTurnUp(PrepMesh& mesh, int up) {
+    if (up == 3) return;
+    for (size_t i = 0; i + 2 < mesh.pos.size(); i += 3) Turn(&mesh.pos[i], up);
+    for (size_t i = 0; i + 2 < mesh.nrm.size(); i += 3) Turn(&mesh.nrm[i], up);
+}
+
+const char* PrepUpName(int up) {
+    switch (up) {
+    case 1: return "+x";
+    case -1: return "-x";
+    case 2: return "+y";
+    case -2: return "-y";
+    case -3: return "-z";
+    default: return "+z";
+    }
+}

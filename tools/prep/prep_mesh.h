@@ -40,3 +40,9 @@ void PrepCompactVertices(PrepMesh& mesh);
 
 // Removes triangles with a repeated vertex number.
 void PrepDropDegenerate(PrepMesh& mesh);
+
+// Turns the mesh (positions and normals) so that the axis `up` (+-1, 2, 3 for x, y, z)
+// points along +Z, by a rotation (the winding stays as it is); 3 leaves it as it is.
+void PrepTurnUp(PrepMesh& mesh, int up);
+// "+x", "-y", ... for an up axis.
+const char* PrepUpName(int up);

@@ -84,6 +84,11 @@ std::string Repairs(const PrepSummary& s) {
         sep();
         t.add("joined %d alike vertex %s", p.mergedCopies, Plural(p.mergedCopies, "copy", "copies"));
     }
+    if (p.smoothedCopies) {
+        sep();
+        t.add("welded %d vertex %s to %s neighbours across edges flatter than 45 degrees (creases kept)",
+              p.smoothedCopies, Plural(p.smoothedCopies, "copy", "copies"), Plural(p.smoothedCopies, "its", "their"));
+    }
     return t.s.empty() ? "nothing" : t.s;
 }
 
@@ -106,14 +111,21 @@ std::string PrepFormatSummary(const PrepResult& res, const std::string& outDir, 
     if (s.source.empty())
         t.add("read      the built-in tank: %d vertices, %d triangles", s.inputVertices, s.inputTriangles);
     else
-        t.add("read      \"%s\" (%s): %ld vertices, %ld faces", s.source.c_str(), s.read.format, s.read.vertices,
-              s.read.faces);
+        t.add("read      \"%s\" (%s): %ld vertices, %ld faces", s.source.c_str(), s.read.format.c_str(),
+              s.read.vertices, s.read.faces);
     t.add(", %d %s\n", s.repair.parts, Plural(s.repair.parts, "part", "parts"));
     t.add("repaired  %s\n", Repairs(s).c_str());
     if (s.fit.simplified)
         t.add("fitted    simplified first from %d to %d vertices (%d to %d triangles)%s\n", s.fit.fromVertices,
               s.fit.toVertices, s.fit.fromTriangles, s.fit.toTriangles,
               s.fit.fromVertices > PREP_MAX_VERTICES ? " to fit 16-bit indices" : " to the finest count asked for");
+    t.add("size      %.4g x %.4g x %.4g (x, y, z), from (%.4g, %.4g, %.4g) to (%.4g, %.4g, %.4g); up +z",
+          s.hi[0] - s.lo[0], s.hi[1] - s.lo[1], s.hi[2] - s.lo[2], s.lo[0], s.lo[1], s.lo[2], s.hi[0], s.hi[1],
+          s.hi[2]);
+    if (s.up != 3 || s.upAsked)
+        t.add(", the file's %s (%s)", PrepUpName(s.up), s.upAsked ? "--up" : "its format's convention");
+    t.add("\n");
+    for (const std::string& n : s.notes) t.add("note      %s\n", n.c_str());
     t.s += PrepFormatWritten(res, outDir);
     t.add("time      %.2f s\n", seconds);
     return t.s;
@@ -125,8 +137,8 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
     const PrepRepairStats& p = s.repair;
     Text t;
     t.add("{\n%s  \"source\": \"%s\", \"format\": \"%s\", \"fileVertices\": %ld, \"fileFaces\": %ld,\n", in,
-          s.source.empty() ? "built-in tank" : JsonText(s.source).c_str(), s.source.empty() ? "" : r.format, r.vertices,
-          r.faces);
+          s.source.empty() ? "built-in tank" : JsonText(s.source).c_str(),
+          s.source.empty() ? "" : JsonText(r.format).c_str(), r.vertices, r.faces);
     t.add("%s  \"inputVertices\": %d, \"inputTriangles\": %d, \"parts\": %d,\n", in, s.inputVertices, s.inputTriangles,
           p.parts);
     t.add("%s  \"polygons\": %ld, \"polygonTriangles\": %ld, \"earClipped\": %ld, \"fanFallback\": %ld,\n", in,
@@ -135,8 +147,9 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
           p.degenerate, p.zeroArea, p.duplicate);
     t.add(
         "%s  \"nonManifoldEdges\": %d, \"splitVertices\": %d, \"addedCopies\": %d, \"detached\": %d, "
-        "\"lockedVertices\": %d, \"mergedCopies\": %d,\n",
-        in, p.nonManifoldEdges, p.splitPositions, p.addedCopies, p.detached, s.lockedVertices, p.mergedCopies);
+        "\"lockedVertices\": %d, \"mergedCopies\": %d, \"smoothedCopies\": %d,\n",
+        in, p.nonManifoldEdges, p.splitPositions, p.addedCopies, p.detached, s.lockedVertices, p.mergedCopies,
+        p.smoothedCopies);
     t.add(
         "%s  \"fitted\": %s, \"fitFromVertices\": %d, \"fitToVertices\": %d, \"fitFromTriangles\": %d, "
         "\"fitToTriangles\": %d,\n",
@@ -147,6 +160,14 @@ std::string PrepFormatSummaryJson(const PrepResult& res, double seconds, const c
         "\"records\": %d, \"levels\": %zu,\n",
         in, res.mesh.vertexCount(), res.mesh.triangleCount(), res.seq.baseTriangles, res.swpm.frames.size(),
         res.swpm.records, res.dlod.levels.size());
+    t.add(
+        "%s  \"up\": \"%s\", \"upFrom\": \"%s\", \"size\": [%.6g, %.6g, %.6g], \"boxMin\": [%.6g, %.6g, %.6g], "
+        "\"boxMax\": [%.6g, %.6g, %.6g],\n",
+        in, PrepUpName(s.up), s.upAsked ? "--up" : "format", s.hi[0] - s.lo[0], s.hi[1] - s.lo[1], s.hi[2] - s.lo[2],
+        s.lo[0], s.lo[1], s.lo[2], s.hi[0], s.hi[1], s.hi[2]);
+    std::string notes;
+    for (const std::string& n : s.notes) notes += (notes.empty() ? "\"" : ", \"") + JsonText(n) + "\"";
+    t.s += std::string(in) + "  \"notes\": [" + notes + "],\n";
     t.add("%s  \"note\": \"%s\",\n", in, JsonText(s.note).c_str());
     t.add("%s  \"seconds\": %.3f\n%s}", in, seconds, in);
     return t.s;

@@ -31,9 +31,9 @@ void Usage(FILE* f) {
                  "A RUN is a run folder or the name of one (a time stamp, or \"latest\") in the runs\n"
                  "folder given by --runs DIR (default: the runs folder of the build this tool is in).\n"
                  "\n"
-                 "Exit status: 0 done, 1 a run could not be read, a file could not be written or the\n"
-                 "runs were refused (the page is written all the same when only part of a run could\n"
-                 "not be read), 2 bad arguments.\n");
+                 "Exit status: 0 done, 1 a run could not be read, its summary.json holds a member of\n"
+                 "the wrong type, a file could not be written or the runs were refused (the pages are\n"
+                 "written all the same when only part of a run could be read), 2 bad arguments.\n");
 }
 
 // The build's runs folder: the tool is build/tools/report/lodreport.
@@ -135,7 +135,13 @@ int Compare(const std::string& dirA, const std::string& dirB, const std::string&
         return 1;
     }
     std::printf("Comparison page: %s\n", path.c_str());
-    return 0;
+    int status = 0;
+    for (const ReportRun* run : {&a, &b})
+        for (const std::string& p : run->problems) {
+            std::printf("ERROR: %s: %s\n", run->dir.c_str(), p.c_str());
+            status = 1;
+        }
+    return status;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+
+#include "tools/report/report_fields.h"
 
 namespace {
 
@@ -22,8 +25,10 @@ double Combined(const ReportSpread& x, const ReportSpread& y) {
 }
 
 ReportCompareRow MakeRow(const std::string& program, const std::string& figure, bool hasA, double a, bool hasB,
-                         double b) {
+                         double b, int decimals, bool timing) {
     ReportCompareRow r;
+    r.decimals = decimals;
+    r.timing = timing;
     r.program = program;
     r.figure = figure;
     r.hasA = hasA;
@@ -46,6 +51,85 @@ bool Speedup(const ReportRun& run, const std::string& name, double* v) {
     return s && ReportNumber(*s, name.c_str(), v);
 }
 
+// The frame rates of the image-error measure's sampled frames ("frame ... frame_ms M" lines of the
+// row folder's image_error.txt), for the spread of its FPS.
+std::vector<double> MeasureRates(const ReportRun& run, const ReportProgram& p) {
+    std::vector<double> rates;
+    std::string text;
+    if (p.folder.empty() || !ReportReadFile(run.dir + "/" + p.folder + "/image_error.txt", text)) return rates;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t at = line.find(" frame_ms ");
+        if (line.compare(0, 6, "frame ") != 0 || at == std::string::npos) continue;
+        const double ms = std::strtod(line.c_str() + at + 10, nullptr);
+        if (ms > 0 && std::isfinite(ms)) rates.push_back(1000 / ms);
+    }
+    return rates;
+}
+
+struct ImageFigure {
+    const char* key;
+    const char* label;
+    int decimals;
+    double scale;
+    bool timing;
+    bool ratio;  // false for a count or a moment of the flight, whose ratio means nothing
+};
+
+// What the comparison shows of the image error; the threshold, a constant of the measure, is left out.
+const ImageFigure IMAGE_FIGURES[] = {
+    {"frames", "image error: sampled frames", 0, 1, false, false},
+    {"psnr_mean", "image error: PSNR mean (dB)", 2, 1, false, true},
+    {"psnr_p5", "image error: PSNR 5th pct (dB)", 2, 1, false, true},
+    {"differing_p95", "image error: differing 95th pct (%)", 4, 1, false, true},
+    {"differing_p99", "image error: differing 99th pct (%)", 4, 1, false, true},
+    {"differing_max", "image error: differing max (%)", 4, 1, false, true},
+    {"worst_ms", "image error: worst frame at (s)", 1, 0.001, false, false},
+    {"fps", "image error: the measure's FPS", 2, 1, true, true},
+};
+const char* const IMAGE_CONSTANTS[] = {"threshold", "status"};
+
+void AddImageErrorRows(const ReportRun& ra, const ReportRun& rb, const ReportProgram& a, const ReportProgram& b,
+                       std::vector<ReportCompareRow>& rows) {
+    const ReportJson* ia = ReportMember(a.summary, "image_error");
+    const ReportJson* ib = ReportMember(b.summary, "image_error");
+    if (!ia || !ib || !ia->is_object() || !ib->is_object()) return;
+    const std::string sa = ReportString(*ia, "status"), sb = ReportString(*ib, "status");
+    if ((!sa.empty() && sa != "ok") || (!sb.empty() && sb != "ok")) {
+        ReportCompareRow r = MakeRow(a.name, "image error", false, 0, false, 0, 0, false);
+        r.textA = sa.empty() ? "ok" : sa;
+        r.textB = sb.empty() ? "ok" : sb;
+        rows.push_back(r);
+        return;
+    }
+    for (const ImageFigure& f : IMAGE_FIGURES) {
+        double x = 0, y = 0;
+        if (!ReportNumber(*ia, f.key, &x) || !ReportNumber(*ib, f.key, &y)) continue;
+        ReportCompareRow r = MakeRow(a.name, f.label, true, x * f.scale, true, y * f.scale, f.decimals, f.timing);
+        r.hasRatio = r.hasRatio && f.ratio;
+        if (f.timing) {
+            const ReportSpread pa = ReportLineSpread(MeasureRates(ra, a), REPORT_MEAN);
+            const ReportSpread pb = ReportLineSpread(MeasureRates(rb, b), REPORT_MEAN);
+            SetSpread(r, pa.known && pb.known, Combined(pa, pb));
+        }
+        rows.push_back(r);
+    }
+    // Members of newer runs: shown, whole numbers as such, never judged.
+    for (auto it = ia->begin(); it != ia->end(); ++it) {
+        bool listed = false;
+        for (const ImageFigure& f : IMAGE_FIGURES) listed = listed || it.key() == f.key;
+        for (const char* c : IMAGE_CONSTANTS) listed = listed || it.key() == c;
+        double x = 0, y = 0;
+        if (listed || !ReportNumber(*ia, it.key().c_str(), &x) || !ReportNumber(*ib, it.key().c_str(), &y)) continue;
+        const bool whole = x == std::floor(x) && y == std::floor(y);
+        rows.push_back(MakeRow(a.name, "image error: " + it.key(), true, x, true, y, whole ? 0 : 4, false));
+    }
+}
+
 void AddProgramRows(const ReportRun& ra, const ReportRun& rb, const ReportProgram& a, const ReportProgram& b,
                     std::vector<ReportCompareRow>& rows) {
     struct Figure {
@@ -61,7 +145,7 @@ void AddProgramRows(const ReportRun& ra, const ReportRun& rb, const ReportProgra
     for (const Figure& f : FIGURES) {
         double va = 0, vb = 0;
         const bool ha = ReportNumber(a.summary, f.key, &va), hb = ReportNumber(b.summary, f.key, &vb);
-        ReportCompareRow r = MakeRow(a.name, f.label, ha, va, hb, vb);
+        ReportCompareRow r = MakeRow(a.name, f.label, ha, va, hb, vb, 3, true);
         const ReportSpread sa = ReportProgramSpread(a, f.triangles, f.kind);
         const ReportSpread sb = ReportProgramSpread(b, f.triangles, f.kind);
         SetSpread(r, sa.known && sb.known, Combined(sa, sb));
@@ -70,7 +154,7 @@ void AddProgramRows(const ReportRun& ra, const ReportRun& rb, const ReportProgra
     double va = 0, vb = 0;
     const bool ha = Speedup(ra, a.name, &va), hb = Speedup(rb, b.name, &vb);
     if (ha || hb) {
-        ReportCompareRow r = MakeRow(a.name, "speed-up", ha, va, hb, vb);
+        ReportCompareRow r = MakeRow(a.name, "speed-up", ha, va, hb, vb, 3, true);
         const ReportProgram* baseA = ReportFindProgram(ra, ra.baseline);
         const ReportProgram* baseB = ReportFindProgram(rb, rb.baseline);
         if (baseA && baseB) {
@@ -87,15 +171,12 @@ void AddProgramRows(const ReportRun& ra, const ReportRun& rb, const ReportProgra
         }
         rows.push_back(r);
     }
-    const ReportJson* ia = ReportMember(a.summary, "image_error");
-    const ReportJson* ib = ReportMember(b.summary, "image_error");
-    if (!ia || !ib || !ia->is_object()) return;
-    for (auto it = ia->begin(); it != ia->end(); ++it) {
-        double x = 0, y = 0;
-        if (!ReportNumber(*ia, it.key().c_str(), &x) || !ReportNumber(*ib, it.key().c_str(), &y)) continue;
-        rows.push_back(MakeRow(a.name, "image error " + it.key(), true, x, true, y));
-    }
+    AddImageErrorRows(ra, rb, a, b, rows);
 }
+
+bool IsModelHash(const std::string& key) { return key.find("model") != std::string::npos; }
+
+bool IsPerModelHash(const std::string& key) { return key.compare(0, 11, "model_hash_") == 0; }
 
 // The model and demo hashes of a run's provenance.
 ReportPairs SubjectHashes(const ReportRun& run) {
@@ -105,26 +186,37 @@ ReportPairs SubjectHashes(const ReportRun& run) {
     if (p) ReportFlatten(*p, "", all);
     for (const auto& kv : all) {
         const std::string& k = kv.first;
-        const bool subject = k.find("model") != std::string::npos || k.find("demo") != std::string::npos;
+        const bool subject = IsModelHash(k) || k.find("demo") != std::string::npos;
         if (subject && k.find("hash") != std::string::npos) hashes.push_back(kv);
     }
     return hashes;
 }
 
-// 0 same, 1 differ (why), 2 no hash in common.
+bool HasPerModelHash(const ReportPairs& hashes) {
+    for (const auto& kv : hashes)
+        if (IsPerModelHash(kv.first)) return true;
+    return false;
+}
+
+// 0 same, 1 differ (why), 2 no model hash in common. Where both runs hash each model on its own,
+// those decide and the hash over the files the chosen rows read (which differs between a run of
+// every row and one of some) is left out.
 int SameByHashes(const ReportRun& a, const ReportRun& b, std::string* why) {
     const ReportPairs ha = SubjectHashes(a), hb = SubjectHashes(b);
-    int compared = 0;
+    const bool perModel = HasPerModelHash(ha) && HasPerModelHash(hb);
+    int models = 0;
     for (const auto& x : ha)
         for (const auto& y : hb) {
             if (x.first != y.first) continue;
-            ++compared;
+            const bool model = IsModelHash(x.first);
+            if (perModel && model && !IsPerModelHash(x.first)) continue;
+            models += model;
             if (x.second != y.second) {
                 *why = "provenance " + x.first + " differs (" + x.second + " against " + y.second + ")";
                 return 1;
             }
         }
-    return compared ? 0 : 2;
+    return models ? 0 : 2;
 }
 
 int SameByFiles(const ReportRun& a, const ReportRun& b, std::string* why) {
@@ -151,12 +243,7 @@ int SameByFiles(const ReportRun& a, const ReportRun& b, std::string* why) {
     return 1;
 }
 
-std::string Number(bool has, double v) {
-    if (!has) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, std::fabs(v) >= 100 ? "%.1f" : "%.3f", v);
-    return buf;
-}
+std::string Number(bool has, double v, int decimals) { return has ? ReportFormatNumber(v, decimals) : "-"; }
 
 }  // namespace
 
@@ -207,16 +294,22 @@ int ReportSameSubject(const ReportRun& a, const ReportRun& b, std::string* why) 
 std::string ReportCompareText(const ReportRun& a, const ReportRun& b, const std::vector<ReportCompareRow>& rows) {
     std::string out = "A: " + a.dir + " (" + a.stamp + ")\nB: " + b.dir + " (" + b.stamp + ")\n\n";
     char line[512];
-    std::snprintf(line, sizeof line, "%-12s %-30s %10s %10s %8s %9s\n", "program", "figure", "A", "B", "B/A", "spread");
+    std::snprintf(line, sizeof line, "%-12s %-38s %11s %11s %8s %9s\n", "program", "figure", "A", "B", "B/A", "spread");
     out += line;
+    bool unjudged = false;
     for (const ReportCompareRow& r : rows) {
         char ratio[32] = "-", spread[32] = "-";
-        if (r.hasRatio) std::snprintf(ratio, sizeof ratio, "%.3f%s", r.ratio, r.marked ? "*" : "");
+        const bool open = r.timing && !r.hasSpread && r.hasRatio;
+        unjudged = unjudged || open;
+        if (r.hasRatio) std::snprintf(ratio, sizeof ratio, "%.3f%s", r.ratio, r.marked ? "*" : open ? "?" : "");
         if (r.hasSpread) std::snprintf(spread, sizeof spread, "%.1f%%", 100 * (std::exp(r.spread) - 1));
-        std::snprintf(line, sizeof line, "%-12s %-30s %10s %10s %8s %9s\n", r.program.c_str(), r.figure.c_str(),
-                      Number(r.hasA, r.a).c_str(), Number(r.hasB, r.b).c_str(), ratio, spread);
+        const std::string va = r.textA.empty() ? Number(r.hasA, r.a, r.decimals) : r.textA;
+        const std::string vb = r.textB.empty() ? Number(r.hasB, r.b, r.decimals) : r.textB;
+        std::snprintf(line, sizeof line, "%-12s %-38s %11s %11s %8s %9s\n", r.program.c_str(), r.figure.c_str(),
+                      va.c_str(), vb.c_str(), ratio, spread);
         out += line;
     }
     out += "\n* the difference is larger than the two runs' own spread (from their per-second lines)\n";
+    if (unjudged) out += "? a timing figure whose spread is not known (fewer than three lines): not judged\n";
     return out;
 }

@@ -13,13 +13,20 @@
 //    or with a line that is not above zero.
 //  - ReportCompareFigures: for every program in both runs, FPS mean, median and 5th
 //    percentile, MTPS, the speed-up over the baseline and every number of its "image_error"
-//    member that both runs hold. The ratio is B over A. A difference is marked when
-//    |ln(B / A)| exceeds the two runs' spreads combined, sqrt(sA^2 + sB^2) (the speed-up's
-//    spread also holds the baseline's); figures without a spread (image error) are never marked.
+//    member that both runs hold but the threshold (a constant of the measure). The ratio is
+//    B over A. A timing figure (`timing`) is marked when |ln(B / A)| exceeds the two runs'
+//    spreads combined, sqrt(sA^2 + sB^2) (the speed-up's spread also holds the baseline's; the
+//    image-error measure's FPS takes its spread from the per-frame times in the row folders'
+//    image_error.txt); a timing figure whose spread is unknown is left unjudged
+//    (`hasSpread` false), and the image error, which has no spread, is never marked. An
+//    image error that either run did not finish ("status" other than "ok") is one row that
+//    says so in `textA` / `textB`, without numbers.
 //  - ReportSameSubject: 0 when both runs played the same models and demo, 1 with the reason
-//    otherwise or when it cannot be told. The model and demo hashes of the provenance decide
-//    when both runs have them; else the model files and demo copies in the folders of the rows
-//    both runs have, byte for byte. Runs without a row in common are never the same.
+//    otherwise or when it cannot be told. The hashes of the provenance decide when both runs
+//    have a model hash in common: the per-model hashes (model_hash_swpm, model_hash_dlod,
+//    model_hash_full) that both runs hold, or, when either run lacks them, the hashes of the
+//    same name; and the demo's. Else the model files and demo copies in the folders of the
+//    rows both runs have, byte for byte. Runs without a row in common are never the same.
 //  - Nothing here writes files.
 #pragma once
 
@@ -40,6 +47,9 @@ struct ReportCompareRow {
     std::string figure;
     bool hasA = false, hasB = false;
     double a = 0, b = 0;
+    std::string textA, textB;  // a figure's status in place of its numbers ("interrupted")
+    int decimals = 3;          // 0 for counts
+    bool timing = false;       // a time or rate, judged against the runs' spread
     bool hasRatio = false;
     double ratio = 0;  // b / a
     bool hasSpread = false;

@@ -3,35 +3,29 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/report/report_fields.h"
+
 namespace {
 
 constexpr const char* STYLE =
     "body{font-family:'Liberation Sans',Arial,sans-serif;margin:24px;color:#202020;background:#fff;max-width:1400px}"
-    "h1{font-size:1.6em}h2{font-size:1.25em;margin-top:1.8em;border-bottom:1px solid #ccc}"
-    "table{border-collapse:collapse;margin:0.6em 0}th,td{border:1px solid #c8c8c8;padding:3px 8px}"
-    "th{background:#eef1f5;text-align:left}td.n{text-align:right;font-variant-numeric:tabular-nums}"
+    "h1{font-size:1.6em}h2{font-size:1.25em;margin-top:1.8em;border-bottom:1px solid #ccc}h3{font-size:1.05em}"
+    "table{border-collapse:collapse;margin:0.6em 0;max-width:100%}th,td{border:1px solid #c8c8c8;padding:3px 8px}"
+    "th{background:#eef1f5;text-align:left;vertical-align:bottom}th.group{text-align:center}"
+    "td{overflow-wrap:break-word}td:first-child{white-space:nowrap}table#provenance td{overflow-wrap:anywhere}"
+    "td.n{text-align:right;font-variant-numeric:tabular-nums;overflow-wrap:normal;"
+    "white-space:nowrap}"
     "p.nm{color:#666;font-style:italic}.bad{color:#a00000}.mark{background:#fff1b8;font-weight:bold}"
-    "figure{margin:0.8em 0;display:inline-block;vertical-align:top}figcaption{color:#444;font-size:0.9em}"
-    "img{max-width:100%;border:1px solid #ddd}ul.problems{color:#a00000}";
+    "p.lead{font-size:1.1em}nav{margin:0.4em 0 1em 0;color:#444}nav a{margin-right:0.8em}"
+    "div.warn{background:#fff4d6;border:1px solid #d9a400;padding:6px 12px;margin:0.6em 0}tr.warn "
+    "td{background:#fff4d6}"
+    "figure{margin:0.8em 1em 0.8em 0;display:inline-block;vertical-align:top}figcaption{color:#444;font-size:0.9em}"
+    "figure.thumb{width:320px}figure.thumb img{width:320px;height:auto}"
+    "img{max-width:100%;border:1px solid #ddd}ul.problems{color:#a00000}"
+    "ul.files{columns:3;list-style:none;padding:0}ul.files li{overflow-wrap:anywhere}";
 
 bool IsNumeric(const std::string& html) {
     return !html.empty() && html.find_first_not_of("0123456789.-+e%x ") == std::string::npos;
-}
-
-std::string JsonCell(const ReportJson& v) {
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d)) return "-";
-        char buf[64];
-        if (d == std::floor(d) && std::fabs(d) < 1e15)
-            std::snprintf(buf, sizeof buf, "%.0f", d);  // counts and times in ms, whole
-        else
-            std::snprintf(buf, sizeof buf, "%.6g", d);
-        return buf;
-    }
-    if (v.is_string()) return ReportEscape(v.get<std::string>());
-    if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
-    return "-";
 }
 
 }  // namespace
@@ -69,12 +63,7 @@ std::string ReportHref(const std::string& relativePath) {
     return out;
 }
 
-std::string ReportCell(bool has, double value, int decimals) {
-    if (!has || !std::isfinite(value)) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
+std::string ReportCell(bool has, double value, int decimals) { return has ? ReportFormatNumber(value, decimals) : "-"; }
 
 std::string ReportTableHtml(const ReportTable& table, const char* id) {
     std::string out = id ? std::string("<table id=\"") + id + "\">\n<tr>" : std::string("<table>\n<tr>");
@@ -90,30 +79,7 @@ std::string ReportTableHtml(const ReportTable& table, const char* id) {
 
 std::string ReportJsonTable(const std::vector<std::pair<std::string, const ReportJson*>>& objects,
                             const char* labelHeading, const char* id) {
-    std::vector<std::string> keys;
-    for (const auto& o : objects) {
-        if (!o.second || !o.second->is_object()) continue;
-        for (auto it = o.second->begin(); it != o.second->end(); ++it) {
-            if (it->is_object() || it->is_array()) continue;
-            bool known = false;
-            for (const std::string& k : keys) known = known || k == it.key();
-            if (!known) keys.push_back(it.key());
-        }
-    }
-    if (keys.empty()) return "";
-    ReportTable table;
-    table.head.push_back(ReportEscape(labelHeading));
-    for (const std::string& k : keys) table.head.push_back(ReportEscape(k));
-    for (const auto& o : objects) {
-        if (!o.second || !o.second->is_object()) continue;
-        std::vector<std::string> row{ReportEscape(o.first)};
-        for (const std::string& k : keys) {
-            const auto it = o.second->find(k);
-            row.push_back(it == o.second->end() ? "-" : JsonCell(*it));
-        }
-        table.rows.push_back(std::move(row));
-    }
-    return ReportTableHtml(table, id);
+    return ReportFieldTable(REPORT_OTHER, objects, labelHeading, id);
 }
 
 std::string ReportNotMeasured(const char* what) {
@@ -123,6 +89,12 @@ std::string ReportNotMeasured(const char* what) {
 std::string ReportPicture(const std::string& relativePath, const std::string& caption) {
     const std::string href = ReportHref(relativePath);
     return "<figure><a href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" + ReportEscape(caption) +
+           "\"></a><figcaption>" + ReportEscape(caption) + "</figcaption></figure>\n";
+}
+
+std::string ReportThumbnail(const std::string& relativePath, const std::string& caption) {
+    const std::string href = ReportHref(relativePath);
+    return "<figure class=\"thumb\"><a href=\"" + href + "\"><img src=\"" + href + "\" alt=\"" + ReportEscape(caption) +
            "\"></a><figcaption>" + ReportEscape(caption) + "</figcaption></figure>\n";
 }
 

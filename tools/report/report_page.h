@@ -1,18 +1,25 @@
 // The two pages: report.html of one run and compare.html of two.
 //
 // Contract:
-//  - ReportRunPage: what ran (the provenance, or "not measured"; the rows with their folders
-//    and how they ended; the flight), the summary table (id "summary", one row per program),
-//    the FPS and triangles plots, the profile shares, the renderer's limit, the popping table
-//    with the per-frame popping plot when the run folder holds one (a picture whose name
-//    starts with "popping"), the image error with the pictures of each row folder, the run's
-//    other pictures, and a link to every file of the run (table id "files"). A member the run
-//    did not record says "not measured"; what could not be read is listed at the top.
-//    Every address is relative to the run folder, so the page also opens through "latest".
-//  - ReportComparePage: both runs (links to their pages, addresses relative to `outDir`),
-//    the figures with their ratio and spread (table id "compare"), marked rows highlighted,
-//    and `note` (why the runs were compared although they differ, or empty).
-//  - Nothing here touches files; allocation by the standard containers.
+//  - ReportRunPage reads top to bottom: what could not be read; a sentence of what ran and
+//    how the run ended; warnings (a row that did not end ok, a row whose model has a single
+//    level of detail, with the model preparation's notes); the summary table (id "summary");
+//    the FPS and triangles plots; the image error with each row's worst frame as three
+//    thumbnails side by side (as drawn, at full detail, the difference) captioned with what
+//    they show and the second of the flight, and the runner's fps_error.png; the popping
+//    table (in % of the window, as the terminal prints it) with popping.png; the renderer's
+//    limit; the profile; what ran (the rows with their folders, the flight, the provenance);
+//    the run's other pictures as thumbnails; a link to every file of the run but the page
+//    itself and empty files (list id "files"). Headings are words with their units
+//    (report_fields.h); a figure whose "status" is not "ok" says so instead of its numbers;
+//    what the run did not record says "not measured". Every address is relative to the run
+//    folder, so the page also opens through "latest".
+//  - ReportComparePage: both runs (links to their pages, addresses relative to `outDir`; a
+//    run's page is linked when it exists), the figures with their ratio and spread (table id
+//    "compare", counts whole, a figure's status in place of its numbers), marked rows
+//    highlighted, a timing figure without a known spread marked "?", and `note` (why the runs
+//    were compared although they differ, or empty).
+//  - Nothing here writes files; allocation by the standard containers.
 #pragma once
 
 #include <string>

@@ -99,7 +99,9 @@ int RunGnuplot(const std::string& script, ReportError& error) {
 
 std::string ReportPlotScript(const ReportRun& run, bool triangles, const std::string& outPath) {
     std::string data, plot;
-    double lastSecond = run.demo.endSeconds;
+    // The time axis is the flight's; without its demo it reaches the last line.
+    const bool flight = run.demo.found && run.demo.endSeconds > 0;
+    double lastSecond = flight ? run.demo.endSeconds : 0;
     int block = 0;
     for (const ReportProgram& p : run.programs) {
         if (p.lines.size() < 2) continue;
@@ -112,7 +114,7 @@ std::string ReportPlotScript(const ReportRun& run, bool triangles, const std::st
             char line[96];
             std::snprintf(line, sizeof line, "%.3f %.6g\n", t, v);
             data += line;
-            lastSecond = std::max(lastSecond, t);
+            if (!flight) lastSecond = std::max(lastSecond, t);
         }
         data += "EOD\n";
         plot += std::string(plot.empty() ? "plot " : ", \\\n     ") + "$d" + std::to_string(block) +

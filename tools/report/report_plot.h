@@ -6,7 +6,8 @@
 //  - Time is seconds of the flight: a row's results lines end at `second` counted from the
 //    start of its first line, and the first line (which reaches back into the intro and ends
 //    with the flight's first frame) is left out, as in the summary's figures; so a line is
-//    drawn at second - (the first line's second).
+//    drawn at second - (the first line's second). The time axis ends with the flight (the
+//    demo's end), or at the last line when the run holds no demo.
 //  - ReportPlotScript returns the whole gnuplot script with the data inline (nothing but the
 //    picture is written); empty when no row has a line past its first.
 //  - ReportMakePlots writes RUN/report_fps.svg and RUN/report_mtps.svg by running "gnuplot"

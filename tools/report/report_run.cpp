@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/report/report_fields.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -139,6 +141,9 @@ int ReportReadSummary(const std::string& text, ReportRun& run, ReportError& erro
         return 1;
     }
     run.baseline = ReportString(run.summary, "baseline");
+    std::vector<std::string> wrong;
+    ReportCheckSummary(run.summary, wrong);
+    for (const std::string& w : wrong) run.problems.push_back("summary.json: " + w);
     return 0;
 }
 

@@ -9,7 +9,8 @@
 //    provenance, image error, the limit's spread) is left empty, and the page says "not
 //    measured". A results.csv that is there but holds a line that is not
 //    "program,second,triangles_per_second,fps" with three finite numbers is told through
-//    `problems` with its line number; the run is read all the same.
+//    `problems` with its line number, and so is every member of summary.json the pages read
+//    that holds another type than its own (ReportCheckSummary); the run is read all the same.
 //  - A row's folder is the one summary.json names ("folder"), else its label with spaces as
 //    underscores ("full detail" -> full_detail), when that folder exists.
 //  - ReportParseDemo plays the demo's clock as the player does (a line is due at the later of

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/report/report_fields.h"
 #include "tools/report/report_html.h"
 
 std::string ReportSubmission(const ReportRun& run) {
@@ -13,13 +14,13 @@ std::string ReportSubmission(const ReportRun& run) {
         if (lines && lines->is_array())
             for (const ReportJson& l : *lines) rows.push_back({p.name, &l});
     }
-    const std::string table = ReportJsonTable(rows, "program", "submission-table");
+    const std::string table = ReportFieldTable(REPORT_SUBMISSION, rows, "program", "submission-table");
     if (table.empty()) return out + ReportNotMeasured("The submission figure");
     return out + table +
-           "<p>Each row's flight played under Mesa's no-op driver (GALLIUM_NOOP=1): every GL call is made, "
-           "nothing is drawn. What is left is the processor's work of a frame: the level-of-detail bookkeeping, "
+           "<p>Each row's flight played under Mesa&#39;s no-op driver (GALLIUM_NOOP=1): every GL call is made, "
+           "nothing is drawn. What is left is the processor&#39;s work of a frame: the level-of-detail bookkeeping, "
            "the tank update and the submission of the draws, the frame on a graphics card that draws for free. "
-           "It is no frame rate of any real card, whose driver costs differ from Mesa's and which does not draw "
+           "It is no frame rate of any real card, whose driver costs differ from Mesa&#39;s and which does not draw "
            "for free, and it says nothing about the picture. The speed-up is over the per-tank path of the same "
-           "program; the shares are the profile's, in percent of those frames' time.</p>\n";
+           "program; the shares are the profile&#39;s, in percent of those frames' time.</p>\n";
 }

@@ -34,9 +34,10 @@ void OnSignal(int signo) { g_stop = signo; }
 void Usage(FILE* f) {
     std::fputs(
         "usage: lodrun [options]   (scripts/run.sh builds first and calls it)\n"
-        "  --models DIR        a model folder of your own (demo.txt, full/ inside)\n"
-        "  --mesh FILE         prepare FILE (OBJ, OFF, PLY, STL) as such a folder, build/models-NAME, and run it\n"
-        "  --demo FILE         play FILE instead of the model folder's demo.txt, e.g. a flight you recorded\n"
+        "  --models DIR        a model folder of your own (flight.txt, full/ inside)\n"
+        "  --mesh FILE         prepare FILE (any format lodprep reads; it refuses the others) as such a folder,\n"
+        "                      build/models-NAME, and run it\n"
+        "  --demo FILE         play FILE instead of the model folder's flight.txt, e.g. a flight you recorded\n"
         "  --accept-warnings   play a demo that the demo check warns about\n"
         "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
         "                      (full_detail), in that order or yours; swpm_batched and dlod_batched play\n"
@@ -60,6 +61,12 @@ void Usage(FILE* f) {
 int Refuse(const std::string& text) {
     std::fprintf(stderr, "ERROR: %s\n", text.c_str());
     return 2;
+}
+
+// A run stopped by SIGINT or SIGTERM before its run folder was made.
+int Stopped(const char* when) {
+    std::fprintf(stderr, "ERROR: interrupted by %s %s\n", g_stop == SIGINT ? "SIGINT" : "SIGTERM", when);
+    return 128 + g_stop;
 }
 
 std::string Slurp(const std::string& path) {
@@ -86,6 +93,7 @@ std::string DirName(const std::string& p) {
 
 struct Demo {
     unsigned long long endMs = 0;
+    unsigned long long introEndMs = 0;
     std::vector<std::string> intros;
     bool closes = false;
 };
@@ -106,6 +114,8 @@ int ParseCheck(const std::string& out, Demo& demo, std::vector<std::string>& war
         found = true;
         demo.endMs = std::strtoull(line.c_str() + 7, nullptr, 10);
         demo.closes = line.find(" closes=1") != std::string::npos;
+        const size_t intro = line.find(" intro_end_ms=");
+        if (intro != std::string::npos) demo.introEndMs = std::strtoull(line.c_str() + intro + 14, nullptr, 10);
         const size_t counted = line.find(" warnings=");
         if (counted != std::string::npos) {
             const unsigned long long k = std::strtoull(line.c_str() + counted + 10, nullptr, 10);
@@ -139,8 +149,12 @@ struct Run {
     RunInputs in;
     Demo demo;
     std::string runs, name, folder;
+    std::vector<std::pair<std::string, std::string>> meshHashes;  // what --mesh prepared, by row name
+    std::vector<std::string> modelNotes;                          // lodprep's notes on the model
+    int modelLevels = 0;
     std::vector<std::string> failed;
     std::vector<std::string> played;  // LABEL=FOLDER of every row that ran
+    std::string summary;              // what lodsummary printed: the table
     std::vector<std::string> labels;
     std::vector<bool> rowOk;
 };
@@ -148,7 +162,10 @@ struct Run {
 int CheckInputs(Run& r) {
     const RunOptions& o = r.o;
     if (!o.mesh.empty() && !RunIsReadable(o.mesh)) return Refuse("cannot read the mesh " + o.mesh);
+    if (!o.mesh.empty() && !RunIsRegularFile(o.mesh)) return Refuse("the mesh " + o.mesh + " is not a regular file");
     if (!o.demo.empty() && !RunIsReadable(o.demo)) return Refuse("cannot read the demo " + o.demo);
+    // A FIFO or a device would block the demo check or never end.
+    if (!o.demo.empty() && !RunIsRegularFile(o.demo)) return Refuse("the demo " + o.demo + " is not a regular file");
     if (!o.models.empty() && access(o.models.c_str(), X_OK) != 0) return Refuse("no model folder " + o.models);
     return 0;
 }
@@ -170,13 +187,15 @@ int CheckRows(Run& r) {
 
 int CheckDemo(Run& r) {
     if (!RunIsReadable(r.in.demo))
-        return Refuse("no demo: " + r.in.demo + " does not exist (" + r.lodflight +
-                      " --out DIR writes the default flight)");
+        return Refuse("no flight: " + r.in.demo + " does not exist (" + r.lodflight +
+                      " --out DIR writes the default flight; a recording plays with --demo FILE)");
+    if (!RunIsRegularFile(r.in.demo)) return Refuse("the demo " + r.in.demo + " is not a regular file");
     std::string out;
     int code = 1;
     RunError error;
     RunCommand check{r.lodflight, {"--check", r.in.demo}, "", "", "", {}, false};
     if (RunCapture(check, true, &g_stop, out, &code, error) != 0) return Refuse(error.get());
+    if (g_stop) return Stopped("during the demo check");
     std::vector<std::string> warnings;
     if (code != 0) {
         std::string text = out.substr(0, out.find('\n'));
@@ -209,12 +228,52 @@ int CheckDemo(Run& r) {
     return 0;
 }
 
-// The row's folder: the model files, the run's copy of the demo and its intro pictures.
-int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned long long* endMs, RunError& error) {
-    if (RunMakeDirs(out, error) != 0) return 1;
-    const std::string from = r.in.models + (*row.modelFolder ? std::string("/") + row.modelFolder : "");
-    for (const char* f : row.files)
-        if (RunCopyFile(from + "/" + f, out + "/" + f, error) != 0) return 1;
+std::string RecordValue(const RunRecord& record, const std::string& key) {
+    for (const auto& kv : record)
+        if (kv.first == key) return kv.second;
+    return "";
+}
+
+// The model of the run is fixed when it starts: every row's model files are copied into its
+// folder before the first row plays, so a model folder that changes later (a rebuild, another
+// run preparing a mesh of the same name) changes nothing here. Also the model's level count
+// and lodprep's notes (model.txt), which the summary shows. "" or why a row cannot play.
+std::vector<std::string> CopyModels(Run& r) {
+    std::vector<std::string> problems;
+    for (RunRowKind kind : r.o.rows) {
+        const RunRowInfo& row = RunRowOf(kind);
+        const std::string out = r.folder + "/" + row.folder;
+        const std::string from = r.in.models + (*row.modelFolder ? std::string("/") + row.modelFolder : "");
+        RunError error;
+        bool ok = RunMakeDirs(out, error) == 0;
+        for (const char* f : row.files) ok = ok && RunCopyFile(from + "/" + f, out + "/" + f, error) == 0;
+        std::string info = "levels\t" + std::to_string(row.figureTool ? r.modelLevels : 1) + "\n";
+        if (row.figureTool)
+            for (const std::string& note : r.modelNotes) info += "note\t" + note + "\n";
+        ok = ok && RunWriteText(out + "/model.txt", info, error) == 0;
+        problems.push_back(ok ? "" : error.get());
+    }
+    return problems;
+}
+
+// The row's copies against the run's record: what it plays is the model the record names.
+int CheckRowModel(const RunRecord& record, const RunRowInfo& row, const std::string& out, RunError& error) {
+    const std::string key = std::string("model_hash_") + row.name, recorded = RecordValue(record, key);
+    std::string hex;
+    if (RunHashFiles(out, std::vector<std::string>(std::begin(row.files), std::end(row.files)), hex, error) != 0)
+        return 1;
+    if (hex != recorded) {
+        error.set("its model files in %s are not the run's model (%s %s recorded, %s there)", out.c_str(), key.c_str(),
+                  recorded.c_str(), hex.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The row's folder: the run's copy of the demo and its intro pictures beside the model
+// files CopyModels put there.
+int PrepareRow(Run& r, const std::string& out, unsigned long long* endMs, unsigned long long* introEndMs,
+               RunError& error) {
     std::string said;
     int code = 1;
     RunCommand forRun{r.lodflight, {"--for-run", r.in.demo, out + "/demo.txt"}, "", "", "", {}, false};
@@ -226,7 +285,7 @@ int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned l
         return 1;
     }
     *endMs = copy.endMs;
-    if (row.batched && RunMarkDemoBatched(out + "/demo.txt", error) != 0) return 1;
+    *introEndMs = copy.introEndMs;
     for (const std::string& name : r.demo.intros) {
         const std::string picture = DirName(r.in.demo) + "/" + name;
         if (name.find('/') == std::string::npos && RunIsReadable(picture) &&
@@ -236,17 +295,41 @@ int PrepareRow(Run& r, const RunRowInfo& row, const std::string& out, unsigned l
     return 0;
 }
 
-void PlayRows(Run& r, Display* dpy) {
-    for (RunRowKind kind : r.o.rows) {
+void PlayRows(Run& r, Display* dpy, const RunRecord& record) {
+    // Every row's files, the model and the demo, are made before the first row plays.
+    std::vector<std::string> copied = CopyModels(r);
+    std::vector<unsigned long long> ends(r.o.rows.size()), introEnds(r.o.rows.size());
+    for (size_t i = 0; i < r.o.rows.size(); ++i) {
+        RunError error;
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (copied[i].empty() && PrepareRow(r, r.folder + "/" + row.folder, &ends[i], &introEnds[i], error) != 0)
+            copied[i] = error.get();
+        // A batched row's copy of the demo starts with the Batched draws switch.
+        else if (copied[i].empty() && row.batched &&
+                 RunMarkDemoBatched(r.folder + "/" + row.folder + "/demo.txt", error) != 0)
+            copied[i] = error.get();
+    }
+    // The demo the copies were made from is the one the record names.
+    std::string demoHash;
+    RunError hashError;
+    if (RunHashFile(r.in.demo, demoHash, hashError) != 0 || demoHash != RecordValue(record, "demo_hash"))
+        for (std::string& problem : copied)
+            if (problem.empty())
+                problem = "the demo " + r.in.demo + " changed while the run made its copies (demo_hash " +
+                          RecordValue(record, "demo_hash") + " recorded)";
+    for (size_t i = 0; i < r.o.rows.size(); ++i) {
         if (g_stop) break;
-        const RunRowInfo& row = RunRowOf(kind);
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
         const std::string out = r.folder + "/" + row.folder;
-        unsigned long long endMs = 0;
+        const unsigned long long endMs = ends[i], introEndMs = introEnds[i];
         RunError error;
         std::string status;
-        if (PrepareRow(r, row, out, &endMs, error) != 0) {
+        if (!copied[i].empty()) error.set("%s", copied[i].c_str());
+        if (!copied[i].empty() || CheckRowModel(record, row, out, error) != 0) {
             status = std::string("could not be prepared: ") + error.get();
-            std::ofstream(out + "/status.txt") << status << "\n";
+            RunError written;
+            if (RunWriteText(out + "/status.txt", status + "\n", written) != 0)
+                status += std::string("; ") + written.get();
         } else {
             std::printf("%s: playing %llu s in %s\n", row.label, (endMs + 999) / 1000, out.c_str());
             std::fflush(stdout);
@@ -255,6 +338,7 @@ void PlayRows(Run& r, Display* dpy) {
             command.program = r.o.build + "/programs/" + row.program;
             command.folder = out;
             command.endMs = endMs;
+            command.introEndMs = introEndMs;
             command.marginS = RunMarginSeconds(endMs);
             if (r.o.hasCurve) command.env.emplace_back("LOD_CURVE", r.o.curveText);
             command.stop = &g_stop;
@@ -304,7 +388,8 @@ void RunAllFigures(Run& r) {
     const int parallel = RunFigureParallel();
     bool interrupted = false;
     if (!timed.empty()) {
-        std::printf("The renderer's limit: %zu jobs side by side, nothing else running\n", timed.size());
+        std::printf("The renderer's limit: %zu %s side by side, nothing else running\n", timed.size(),
+                    timed.size() == 1 ? "job" : "jobs");
         std::fflush(stdout);
         RunFigures(timed, std::min(parallel, static_cast<int>(timed.size())), &g_stop, r.failed, &interrupted);
     }
@@ -314,29 +399,42 @@ void RunAllFigures(Run& r) {
         std::fflush(stdout);
         RunFigures(submit, static_cast<int>(submit.size()), &g_stop, r.failed, &interrupted);
     }
-    if (untimed.empty() || interrupted || g_stop) return;
-    std::printf("The image error and the popping figures: %zu jobs, %d at a time\n", untimed.size(), parallel);
-    std::fflush(stdout);
-    RunFigures(untimed, parallel, &g_stop, r.failed, &interrupted);
+    if (!untimed.empty() && !interrupted && !g_stop) {
+        std::printf("The image error and the popping figures: %zu %s, %d at a time\n", untimed.size(),
+                    untimed.size() == 1 ? "job" : "jobs", parallel);
+        std::fflush(stdout);
+        RunFigures(untimed, parallel, &g_stop, r.failed, &interrupted);
+    }
+    if (!g_stop) return;
+    // The figures cut short, and those never started, are no figures: the summary says so.
+    timed.insert(timed.end(), submit.begin(), submit.end());
+    timed.insert(timed.end(), untimed.begin(), untimed.end());
+    RunError error;
+    if (RunMarkInterrupted(timed, error) != 0) r.failed.push_back(error.get());
 }
 
+// The summary's table is kept in memory (and written to summary.txt), so that it is printed
+// even when the disk is full.
 void Summarize(Run& r, const RunRecord& record) {
     RunError error;
     if (RunWriteProvenance(r.folder + "/provenance.txt", record, error) != 0) r.failed.push_back(error.get());
     std::vector<std::string> args = {"--out", r.folder, "--provenance", r.folder + "/provenance.txt"};
     args.insert(args.end(), r.played.begin(), r.played.end());
-    RunCommand command{r.lodsummary, args, "", r.folder + "/summary.txt", r.folder + "/summary.log", {}, false};
-    RunChild child;
-    if (RunChildStart(command, child, error) != 0) {
+    RunCommand command{r.lodsummary, args, "", "", "", {}, false};
+    int code = 1;
+    if (RunCapture(command, true, nullptr, r.summary, &code, error) != 0) {
         r.failed.push_back(std::string("the summary: ") + error.get());
         return;
     }
-    RunChildWaitProgress(child, nullptr, "summary");
-    if (child.code != 0) {
-        std::string said = Slurp(r.folder + "/summary.log");
-        said = said.substr(0, said.find('\n'));
-        r.failed.push_back("the summary (lodsummary " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
-                           ")");
+    if (RunWriteText(r.folder + "/summary.txt", r.summary, error) != 0) r.failed.push_back(error.get());
+    if (code != 0) {
+        std::string said;
+        for (size_t at = 0; at < r.summary.size() && said.empty();) {
+            const size_t end = std::min(r.summary.find('\n', at), r.summary.size());
+            if (r.summary.compare(at, 11, "lodsummary:") == 0) said = r.summary.substr(at, end - at);
+            at = end + 1;
+        }
+        r.failed.push_back("the summary (lodsummary " + RunExitText(code) + (said.empty() ? "" : ": " + said) + ")");
     }
 }
 
@@ -358,7 +456,7 @@ void DrawPlot(Run& r, const RunRecord& record) {
     RunError error;
     if (RunPlot(plot, error) != 0) {
         if (std::strstr(error.get(), "no results lines")) {
-            std::ofstream(plot.log) << "No results lines, so no plot.\n";
+            if (RunWriteText(plot.log, "No results lines, so no plot.\n", error) != 0) r.failed.push_back(error.get());
         } else {
             r.failed.push_back(std::string("the plot: ") + error.get());
         }
@@ -402,35 +500,43 @@ void WriteReport(Run& r) {
         if (g_stop == 0) r.failed.push_back("the report page: no summary.json to make it from");
         return;
     }
-    RunCommand command{lodreport, {r.folder}, "", r.folder + "/report.log", r.folder + "/report.log", {}, false};
-    RunChild child;
+    // Its output is kept in memory too: on a full disk report.log may not hold it.
+    RunCommand command{lodreport, {r.folder}, "", "", "", {}, false};
     RunError error;
-    if (RunChildStart(command, child, error) != 0) {
+    std::string said;
+    int code = 1;
+    if (RunCapture(command, true, nullptr, said, &code, error) != 0) {
         r.failed.push_back(std::string("the report page: ") + error.get());
         return;
     }
-    RunChildWaitProgress(child, nullptr, "report page");
-    const std::string said = RunFirstErrorLine(Slurp(r.folder + "/report.log"));
-    if (child.code != 0 || !said.empty())
-        r.failed.push_back("the report page (lodreport " + RunExitText(child.code) + (said.empty() ? "" : ": " + said) +
-                           ", see " + r.folder + "/report.log)");
+    const bool logged = RunWriteText(r.folder + "/report.log", said, error) == 0;
+    if (!logged) r.failed.push_back(error.get());
+    std::string line = RunFirstErrorLine(said);
+    if (line.empty() && code != 0) line = said.substr(0, said.find('\n'));
+    if (code != 0 || !line.empty())
+        r.failed.push_back("the report page (lodreport " + RunExitText(code) + (line.empty() ? "" : ": " + line) +
+                           (logged ? ", see " + r.folder + "/report.log)" : ")"));
 }
 
 int Finish(Run& r, RunRecord& record) {
     const bool interrupted = g_stop != 0;
-    const std::string status = interrupted ? "interrupted" : r.failed.empty() ? "ok" : "failed";
+    RunError error;
+    std::string status = interrupted ? "interrupted" : r.failed.empty() ? "ok" : "failed";
+    if (RunWriteText(r.folder + "/status.txt", status + "\n", error) != 0) {
+        r.failed.push_back(error.get());
+        if (!interrupted) status = "failed";
+    }
     record.emplace_back("status", status);
-    std::ofstream(r.folder + "/status.txt") << status << "\n";
     Summarize(r, record);
     if (!interrupted) DrawPlot(r, record);
     WriteReport(r);
-    RunError error;
     if (!interrupted && RunPointLatest(r.runs, r.name, error) != 0) r.failed.push_back(error.get());
     std::printf("\nResults in %s%s:\n", r.folder.c_str(), interrupted ? "" : (" (" + r.runs + "/latest)").c_str());
     std::printf(
-        "  report.html, results.csv, summary.json, results.png; each program's results.txt and report.txt in its "
-        "folder\n\n");
-    std::fputs(Slurp(r.folder + "/summary.txt").c_str(), stdout);
+        "  report.html, results.csv, summary.json, results.png%s; each program's results.txt and report.txt in "
+        "its folder\n\n",
+        r.o.figures && !interrupted ? ", popping.png, fps_error.png" : "");
+    std::fputs(r.summary.c_str(), stdout);
     std::fflush(stdout);
     if (interrupted) {
         std::fprintf(stderr, "ERROR: interrupted by %s (the run so far is in %s)\n",
@@ -487,17 +593,27 @@ int Prepare(Run& r) {
         name = name.substr(
             0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         o.models = o.build + "/models-" + name;
-        RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop};
+        RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop, &r.meshHashes, &r.modelNotes};
         RunError error;
         if (RunPrepareMesh(mesh, error) != 0) {
-            if (g_stop) return 128 + g_stop;
-            std::fprintf(stderr, "ERROR: could not prepare the mesh %s\n", error.get());
-            return 1;
+            if (g_stop) return Stopped(("while preparing the mesh " + o.mesh).c_str());
+            // lodprep's refusal of the mesh is bad input, like the other refusals.
+            return Refuse(std::string("could not prepare the mesh: ") + error.get());
         }
     }
     r.in.models = RunAbsolute(o.models.empty() ? o.build + "/models" : o.models);
     if (access(r.in.models.c_str(), X_OK) != 0) return Refuse("no model folder " + r.in.models);
-    r.in.demo = RunAbsolute(o.demo.empty() ? r.in.models + "/demo.txt" : o.demo);
+    if (o.mesh.empty()) r.modelNotes = RunModelNotes(r.in.models + "/prep.txt");
+    r.modelLevels = RunModelLevels(r.in.models);
+    for (const std::string& note : r.modelNotes) std::printf("lodprep: %s\n", note.c_str());
+    if (r.modelLevels == 1)
+        std::printf(
+            "warning: the model in %s has a single level of detail: swpm_demo and dlod_demo draw it whole, so "
+            "their speed-ups say nothing about level of detail\n",
+            r.in.models.c_str());
+    // The model folder's flight.txt, which no recording writes (R records demo.txt where a
+    // program runs): the run plays the flight it says; a recording plays only with --demo.
+    r.in.demo = RunAbsolute(o.demo.empty() ? r.in.models + "/flight.txt" : o.demo);
     r.in.glProbe = r.probe;
     r.runs = RunAbsolute(o.out.empty() ? o.build + "/runs" : o.out);
     return 0;
@@ -545,10 +661,20 @@ int main(int argc, char** argv) {
     r.folder = r.runs + "/" + r.name;
     RunRecord record;
     if (RunProvenance(r.o, r.in, record, error) != 0) return Refuse(error.get());
+    // A mesh prepared for this run: the folder must still hold what this run prepared.
+    for (const auto& made : r.meshHashes) {
+        const std::string now = RecordValue(record, "model_hash_" + made.first);
+        if (!now.empty() && now != made.second) {
+            rmdir(r.folder.c_str());
+            return Refuse("the model folder " + r.in.models +
+                          " was replaced after this run prepared it (by another run of a mesh of the same name?); "
+                          "run again");
+        }
+    }
     std::printf("Run %s: %s on %s\n%s", r.name.c_str(), r.in.demo.c_str(), r.in.models.c_str(),
                 RunProvenanceHeader(record).c_str());
     std::fflush(stdout);
-    PlayRows(r, dpy.get());
+    PlayRows(r, dpy.get(), record);
     if (r.o.figures && !g_stop) RunAllFigures(r);
     return Finish(r, record);
 }

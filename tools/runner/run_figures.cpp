@@ -1,7 +1,9 @@
 #include "tools/runner/run_figures.h"
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "tools/runner/run_child.h"
+#include "tools/runner/run_folder.h"
 #include "tools/runner/run_play.h"
 
 namespace {
@@ -41,13 +44,18 @@ std::string JobFailure(const RunFigureJob& job, int code) {
     return text + " (see " + folder + (job.joinLog.empty() ? job.log : job.joinLog) + ")";
 }
 
-// Adds the parts of joined outputs to their files, in the order of the jobs, and removes them.
-void JoinParts(const std::vector<RunFigureJob>& jobs) {
+// Adds the parts of joined outputs to their files, in the order of the jobs, and removes them;
+// a part that cannot be added fails its figure, with the reason.
+void JoinParts(const std::vector<RunFigureJob>& jobs, std::vector<std::string>& failures) {
     for (const RunFigureJob& job : jobs) {
         if (job.joinInto.empty()) continue;
         const std::string folder = job.folder + "/";
-        std::ofstream(folder + job.joinInto, std::ios::binary | std::ios::app) << Slurp(folder + job.out);
-        std::ofstream(folder + job.joinLog, std::ios::binary | std::ios::app) << Slurp(folder + job.log);
+        RunError error;
+        if (RunAppendText(folder + job.joinInto, Slurp(folder + job.out), error) != 0 ||
+            RunAppendText(folder + job.joinLog, Slurp(folder + job.log), error) != 0) {
+            failures.push_back(job.what + ": " + error.get());
+            continue;
+        }
         std::remove((folder + job.out).c_str());
         std::remove((folder + job.log).c_str());
     }
@@ -79,8 +87,15 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
     }
     std::vector<RunFigureJob> jobs;
     // The limit tool writes limit.txt whole or not at all (temporary file, then rename).
-    jobs.push_back(
-        {label + " limit figure", limit, {"demo.txt", "--out", "limit.txt"}, folder, "limit.out", "limit.log", "", ""});
+    jobs.push_back({label + " limit figure",
+                    limit,
+                    {"demo.txt", "--out", "limit.txt"},
+                    folder,
+                    "limit.out",
+                    "limit.log",
+                    "",
+                    "",
+                    "limit"});
     for (const char* g : {"on", "off"}) {
         const std::string part = std::string("popping-") + g;
         jobs.push_back({label + " popping figure, geomorphing " + g,
@@ -90,11 +105,16 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
                         part + ".part",
                         part + ".log",
                         "popping.txt",
-                        "popping.log"});
+                        "popping.log",
+                        "popping"});
     }
     // An earlier run's figures never join this one's.
-    std::ofstream(folder + "/popping.txt", std::ios::trunc);
-    std::ofstream(folder + "/popping.log", std::ios::trunc);
+    RunError error;
+    if (RunWriteText(folder + "/popping.txt", "", error) != 0 ||
+        RunWriteText(folder + "/popping.log", "", error) != 0) {
+        note = label + ": no popping figure: " + error.get();
+        jobs.resize(1);
+    }
     return jobs;
 }
 
@@ -112,8 +132,30 @@ std::vector<RunFigureJob> RunImageErrorJobs(const std::string& label, const std:
         args.push_back("--curve");
         args.push_back(curve);
     }
-    return {{label + " image error", lodtune, args, folder, "lodtune.txt", "lodtune.log", "", ""}};
+    return {{label + " image error", lodtune, args, folder, "lodtune.txt", "lodtune.log", "", "", "image_error"}};
 }
+
+int RunMarkInterrupted(const std::vector<RunFigureJob>& jobs, RunError& error) {
+    std::vector<std::string> marked;  // folder + figure
+    for (const RunFigureJob& job : jobs) {
+        const std::string key = job.folder + "\n" + job.figure;
+        if (job.finished || job.figure.empty() || std::find(marked.begin(), marked.end(), key) != marked.end())
+            continue;
+        marked.push_back(key);
+        if (RunAppendText(job.folder + "/interrupted.txt", job.figure + "\n", error) != 0) return 1;
+    }
+    return 0;
+}
+
+int RunUsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int RunFigureParallelFor(int processors) { return processors >= 4 ? processors / 2 : 1; }
 
 int RunFigureParallel() {
     const char* given = std::getenv("LOD_RUN_FIGURE_JOBS");
@@ -121,8 +163,7 @@ int RunFigureParallel() {
         const int v = std::atoi(given);
         if (v > 0) return v;
     }
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores >= 4 ? static_cast<int>(cores / 2) : 1;
+    return RunFigureParallelFor(RunUsableProcessors());
 }
 
 int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig_atomic_t* stop,
@@ -145,6 +186,7 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
                                {},       true};
             RunError error;
             if (RunChildStart(command, r.child, error) != 0) {
+                jobs[r.job].finished = true;
                 failures.push_back(job.what + ": " + error.get());
                 ++done;
                 continue;
@@ -156,7 +198,8 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
                 ++i;
                 continue;
             }
-            const RunFigureJob& job = jobs[running[i].job];
+            RunFigureJob& job = jobs[running[i].job];
+            job.finished = true;
             const std::string failure = JobFailure(job, running[i].child.code);
             if (!failure.empty()) failures.push_back(failure);
             std::printf("  %s: %s in %.0f s\n", job.what.c_str(), failure.empty() ? "done" : "FAILED",
@@ -170,7 +213,7 @@ int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig
         }
         usleep(50000);
     }
-    JoinParts(jobs);
+    JoinParts(jobs, failures);
     std::printf("  figures: all %zu done in %.0f s (%d at a time)\n", jobs.size(), Since(start), parallel);
     std::fflush(stdout);
     return failures.empty() ? 0 : 1;

@@ -18,16 +18,25 @@
 #include <string>
 #include <vector>
 
+#include "tools/runner/run_child.h"
+
 struct RunFigureJob {
     std::string what;  // "swpm_demo limit figure"
     std::string tool;  // the figure tool's path
     std::vector<std::string> args;
-    std::string folder;    // the row's folder
-    std::string out;       // standard output, in the folder
-    std::string log;       // standard error, in the folder
-    std::string joinInto;  // the file its output is added to afterwards ("" for none)
-    std::string joinLog;   // and its log
+    std::string folder;     // the row's folder
+    std::string out;        // standard output, in the folder
+    std::string log;        // standard error, in the folder
+    std::string joinInto;   // the file its output is added to afterwards ("" for none)
+    std::string joinLog;    // and its log
+    std::string figure;     // which figure it makes: "limit", "popping", "image_error"
+    bool finished = false;  // set by RunFigures when the job has ended (well or not)
 };
+
+// After an interrupted RunFigures: every figure of `jobs` whose jobs did not all end is
+// named in its row's interrupted.txt (one figure a line), which the summary reads: a figure
+// cut short is no figure. Fails with the reason when the file cannot be written.
+int RunMarkInterrupted(const std::vector<RunFigureJob>& jobs, RunError& error);
 
 std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::string& folder, const std::string& perf,
                                         const std::string& tool, unsigned stride, std::string& note);
@@ -41,5 +50,7 @@ std::vector<RunFigureJob> RunImageErrorJobs(const std::string& label, const std:
 int RunFigures(std::vector<RunFigureJob>& jobs, int parallel, const volatile sig_atomic_t* stop,
                std::vector<std::string>& failures, bool* interrupted);
 // How many figure jobs run at a time: LOD_RUN_FIGURE_JOBS when set, else one per two
-// processors online, at least one.
+// processors the runner may use (its affinity mask: `taskset -c 0-2` gives 3), at least one.
 int RunFigureParallel();
+int RunFigureParallelFor(int processors);
+int RunUsableProcessors();

@@ -145,6 +145,40 @@ int RunHashFiles(const std::string& folder, const std::vector<std::string>& name
 
 bool RunIsReadable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
+bool RunIsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && RunIsReadable(path);
+}
+
+namespace {
+
+int WriteMode(const std::string& path, const std::string& text, const char* mode, RunError& error) {
+    File out(std::fopen(path.c_str(), mode));
+    if (!out) {
+        error.set("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || std::fflush(out.get()) != 0) {
+        error.set("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (std::fclose(out.release()) != 0) {
+        error.set("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunWriteText(const std::string& path, const std::string& text, RunError& error) {
+    return WriteMode(path, text, "wb", error);
+}
+
+int RunAppendText(const std::string& path, const std::string& text, RunError& error) {
+    return WriteMode(path, text, "ab", error);
+}
+
 std::string RunAbsolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[PATH_MAX];

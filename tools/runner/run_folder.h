@@ -11,6 +11,11 @@
 //  - RunHashFile is FNV-1a (64 bit) over the file's bytes; RunHashFiles over each named
 //    file's name and bytes in turn (a missing file fails). Both print 16 hex digits.
 //  - RunMakeDirs makes a folder and its parents (mkdir -p).
+//  - RunWriteText writes a whole file (created or truncated) and fails with the reason
+//    (ENOSPC as "No space left on device") when any of it, or its close, fails;
+//    RunAppendText adds to one likewise.
+//  - RunIsRegularFile: the path is a readable regular file (not a FIFO, device or folder,
+//    which a reader would block on or read forever).
 #pragma once
 
 #include <string>
@@ -25,6 +30,9 @@ int RunHashFile(const std::string& path, std::string& hex, RunError& error);
 int RunHashFiles(const std::string& folder, const std::vector<std::string>& names, std::string& hex, RunError& error);
 int RunMakeDirs(const std::string& path, RunError& error);
 bool RunIsReadable(const std::string& path);
+bool RunIsRegularFile(const std::string& path);
+int RunWriteText(const std::string& path, const std::string& text, RunError& error);
+int RunAppendText(const std::string& path, const std::string& text, RunError& error);
 // The absolute form of a path (relative to the working folder), without checking it exists.
 std::string RunAbsolute(const std::string& path);
 std::string RunUtcStamp();  // 20260101T120000Z

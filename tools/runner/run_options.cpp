@@ -1,5 +1,7 @@
 #include "tools/runner/run_options.h"
 
+#include "app/curve_setting.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,14 +10,31 @@
 namespace {
 
 const RunRowInfo ROWS[] = {
-    {"swpm_demo", "swpm_demo", "swpm_demo", "", {"t72_vb.txt", "t72_s.txt", "t72_e.txt"}, "swpm", "swpm", false},
-    {"dlod_demo", "dlod_demo", "dlod_demo", "", {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"}, "dlod", "dlod", false},
+    {"swpm_demo",
+     "swpm_demo",
+     "swpm_demo",
+     "",
+     {"t72_vb.txt", "t72_s.txt", "t72_e.txt"},
+     "swpm",
+     "swpm",
+     "swpm",
+     false},
+    {"dlod_demo",
+     "dlod_demo",
+     "dlod_demo",
+     "",
+     {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"},
+     "dlod",
+     "dlod",
+     "dlod",
+     false},
     {"full detail",
      "full_detail",
      "swpm_demo",
      "full",
      {"t72_vb.txt", "t72_s.txt", "t72_e.txt"},
      nullptr,
+     "full",
      "swpm",
      false},
     {"swpm_demo batched",
@@ -24,6 +43,7 @@ const RunRowInfo ROWS[] = {
      "",
      {"t72_vb.txt", "t72_s.txt", "t72_e.txt"},
      nullptr,
+     "swpm_batched",
      "swpm",
      true},
     {"dlod_demo batched",
@@ -32,6 +52,7 @@ const RunRowInfo ROWS[] = {
      "",
      {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"},
      nullptr,
+     "dlod_batched",
      "dlod",
      true},
 };
@@ -130,24 +151,17 @@ int RunParseRows(const std::string& list, std::vector<RunRowKind>& rows, RunErro
     return 0;
 }
 
+// The programs' own rule for LOD_CURVE, so a curve the runner takes is one they take.
 int RunParseCurve(const std::string& text, double curve[5], RunError& error) {
-    const std::vector<std::string> parts = SplitCommas(text);
-    if (parts.size() != 5) {
-        error.set("--curve takes five numbers alpha,beta,gamma,eta,omega (got %zu in \"%s\")", parts.size(),
-                  text.c_str());
+    CurveParameters parsed{};
+    CurveError reason;
+    if (CurveFromText(text.c_str(), &parsed, reason) != 0) {
+        error.set("--curve \"%.120s\": %s (five decimal numbers alpha,beta,gamma,eta,omega, as LOD_CURVE takes)",
+                  text.c_str(), reason.get());
         return 1;
     }
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const char* s = parts[i].c_str();
-        char* end = nullptr;
-        errno = 0;
-        const double v = std::strtod(s, &end);
-        if (parts[i].empty() || *end || errno == ERANGE || !std::isfinite(v)) {
-            error.set("--curve: value %zu (\"%s\") is not a finite number", i + 1, s);
-            return 1;
-        }
-        curve[i] = v;
-    }
+    const float values[5] = {parsed.alpha, parsed.beta, parsed.gamma, parsed.eta, parsed.omega};
+    for (int i = 0; i < 5; ++i) curve[i] = values[i];
     return 0;
 }
 

@@ -4,7 +4,8 @@
 //  - RunParseOptions reads the arguments after the program name and fails (1, the reason in
 //    the error text) on an unknown option, an option without its value, a row name that
 //    is not a row, a row named twice, a stride (either) that is not a whole number from 1 to
-//    1000000, a curve that is not five finite numbers, or options that exclude each other.
+//    1000000, a curve the programs would refuse as LOD_CURVE (their rule: five decimal
+//    numbers, finite as floats; no hexadecimal, NaN or infinity), or options that exclude each other.
 //    Nothing is touched on disk; checking the folders and files named is the caller's job.
 //  - Rows may be named by their short name (swpm, dlod, full), their program (swpm_demo,
 //    dlod_demo) or their folder (full_detail); they play in the order given. The rows with
@@ -27,6 +28,7 @@ struct RunRowInfo {
     const char* modelFolder;  // below the model folder: "" or "full"
     const char* files[3];     // the model files the program reads
     const char* figureTool;   // prefix of its figure tools ("swpm"), or nullptr (full detail)
+    const char* name;         // its name in --only and the record: "swpm", "dlod", "full"
     const char* submitTool;   // prefix of its submission figure's tool (run_submit.h)
     bool batched;             // plays with Batched draws on (run_submit.h)
 };

@@ -38,9 +38,11 @@ std::string Number(double v) {
     return text;
 }
 
-std::string ShadedStretches(const RunTimeline& timeline) {
+// The shaded stretches and the flight's length, where the time axis ends.
+std::string TimelineVars(const RunTimeline& timeline) {
     const auto& off = timeline.geomorphingOff;
     std::string vars = "; ns=" + std::to_string(off.size());
+    if (timeline.endS > 0) vars += "; xmax=" + Number(timeline.endS);
     for (size_t i = 0; i < off.size(); ++i)
         vars += "; a" + std::to_string(i + 1) + "=" + Number(off[i].first) + "; b" + std::to_string(i + 1) + "=" +
                 Number(off[i].second);
@@ -140,7 +142,7 @@ int RunPlot(const RunPlotInput& input, RunError& error) {
         ++n;
         vars += "; p" + std::to_string(n) + "=" + Quoted(label) + "; f" + std::to_string(n) + "=" + Number(f->second);
     }
-    vars += "; n=" + std::to_string(n) + ShadedStretches(input.timeline);
+    vars += "; n=" + std::to_string(n) + TimelineVars(input.timeline);
     if (n == 0) {
         error.set("no results lines, so no plot");
         return 1;
@@ -161,7 +163,7 @@ int RunPoppingPlot(const RunPoppingPlotInput& input, RunError& error) {
         error.set("no sampled frames in any popping.txt, so no popping plot");
         return 1;
     }
-    vars += "; n=" + std::to_string(n) + ShadedStretches(input.timeline);
+    vars += "; n=" + std::to_string(n) + TimelineVars(input.timeline);
     return Gnuplot(vars, input.script, input.log, error);
 }
 

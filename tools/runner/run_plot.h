@@ -11,10 +11,11 @@
 //    first "second": the end of its first results line. With an intro that line ends
 //    at the first frame after the intro, so it stands for t = 0 on the plot's time axis.
 //  - RunPlot runs gnuplot on the plot script with the rows, their first seconds (their
-//    first line is left out), the shaded stretches and the title. Fails with gnuplot's
-//    end when it cannot draw; the reason is in `log`.
-//  - RunPoppingPlot draws the popping share per sampled frame the same way, RunFpsErrorPlot
-//    the frame rate against the image error.
+//    first line is left out), the shaded stretches, the flight's length (the time axis ends
+//    there, whatever a row's lines reach) and the title. Fails with gnuplot's end when it
+//    cannot draw; the reason is in `log`.
+//  - RunPoppingPlot draws the popping share per sampled frame on the same time axis,
+//    RunFpsErrorPlot the image-error measure's own frame rate against the image error.
 #pragma once
 
 #include <map>

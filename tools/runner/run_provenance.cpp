@@ -8,6 +8,7 @@
 
 #include "profile/profile.h"
 #include "tools/runner/run_folder.h"
+#include "tools/runner/run_mesh.h"
 
 namespace {
 
@@ -107,6 +108,13 @@ int RunProvenance(const RunOptions& options, const RunInputs& inputs, RunRecord&
         record.emplace_back(*sub ? "full_detail_model_hash" : "model_hash", hex);
         record.emplace_back(*sub ? "full_detail_model_files" : "model_files", list);
     }
+    // Each model by itself, so that runs of different rows compare on the models both played.
+    for (RunRowKind kind : options.rows) {
+        const RunRowInfo& row = RunRowOf(kind);
+        std::string hex;
+        if (RunModelHash(inputs.models, row, hex, error) != 0) return 1;
+        record.emplace_back(std::string("model_hash_") + row.name, hex);
+    }
     std::string hex;
     record.emplace_back("demo", inputs.demo);
     if (RunHashFile(inputs.demo, hex, error) != 0) return 1;
@@ -121,19 +129,14 @@ int RunProvenance(const RunOptions& options, const RunInputs& inputs, RunRecord&
 }
 
 int RunWriteProvenance(const std::string& path, const RunRecord& record, RunError& error) {
-    std::ofstream out(path, std::ios::binary);
+    std::string text;
     for (const auto& kv : record) {
         std::string value = kv.second;
         for (char& c : value)
             if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-        out << kv.first << '\t' << value << '\n';
+        text += kv.first + '\t' + value + '\n';
     }
-    out.close();
-    if (!out) {
-        error.set("cannot write %s", path.c_str());
-        return 1;
-    }
-    return 0;
+    return RunWriteText(path, text, error);
 }
 
 std::string RunProvenanceHeader(const RunRecord& record) {

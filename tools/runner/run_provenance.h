@@ -7,7 +7,8 @@
 //    name", else the CPUID brand) and the number of processors online, the GL vendor,
 //    renderer and version from the probe tool on the display in use ("unknown" when it
 //    fails, with the reason), the model folder and the hash of each model the rows read,
-//    the demo and its hash, the source mesh and its hash, the curve.
+//    "model_hash_swpm", "model_hash_dlod", "model_hash_full": each played model's own files
+//    (RunModelHash), the demo and its hash, the source mesh and its hash, the curve.
 //  - A file that cannot be read for its hash fails the collection (1, the error text).
 //  - RunWriteProvenance writes "key<TAB>value" lines (tabs and line ends in values become
 //    spaces); RunProvenanceHeader formats the lines printed before the rows play.

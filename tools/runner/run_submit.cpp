@@ -21,7 +21,7 @@ std::vector<RunFigureJob> RunSubmitJobs(const RunRowInfo& row, const std::string
         // A batched row's demo switches the batched draws on itself.
         if (batched && !row.batched) args.push_back("--batched");
         jobs.push_back({std::string(row.label) + " submission figure" + (batched ? ", batched" : ""), tool, args,
-                        folder, part + ".part", part + ".log", "submit.txt", "submit.log"});
+                        folder, part + ".part", part + ".log", "submit.txt", "submit.log", "submission"});
     };
     if (!row.batched) add(false);
     if (row.batched || row.figureTool) add(true);

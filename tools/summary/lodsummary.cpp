@@ -1,6 +1,7 @@
 // lodsummary: turns the folders of a benchmark run into results.csv, summary.json and the
 // table printed at the end of the run.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,19 +69,50 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
         }
     }
     if (ReadWhole(folder + "/report.txt", text)) p.hasReport = SummaryParseReport(text, p.report) == 0;
+    // The figures the runner cut short ("limit", "popping", "image_error", a line each in
+    // interrupted.txt) are no figures, whatever their files hold.
+    if (ReadWhole(folder + "/interrupted.txt", text)) {
+        for (const char* figure : {"limit", "popping", "image_error"})
+            if (("\n" + text).find(std::string("\n") + figure + "\n") != std::string::npos)
+                (figure[0] == 'l' ? p.limitStatus : figure[0] == 'p' ? p.poppingStatus : p.imageStatus) = "interrupted";
+    }
     // The renderer's limit and the popping figure, when the run measured them.
     SummaryError figureError;
     if (ReadWhole(folder + "/limit.txt", text) && SummaryParseLimit(text, p.limit, figureError) != 0)
         p.figuresError = figureError.get();
     if (ReadWhole(folder + "/popping.txt", text) && SummaryParsePopping(text, p.popping, figureError) != 0)
         p.figuresError = figureError.get();
-    if (ReadWhole(folder + "/submit.txt", text) && SummaryParseSubmit(text, p.submit, figureError) != 0)
+    // A submission figure cut short is left out: its flights did not all end.
+    const bool submitCut =
+        ReadWhole(folder + "/interrupted.txt", text) && ("\n" + text).find("\nsubmission\n") != std::string::npos;
+    if (!submitCut && ReadWhole(folder + "/submit.txt", text) && SummaryParseSubmit(text, p.submit, figureError) != 0)
         p.figuresError = figureError.get();
     ErrorText<256> imageError;
     if (ReadWhole(folder + "/image_error.txt", text)) {
         p.hasImage = SummaryParseImage(text, p.image, imageError) == 0;
         if (!p.hasImage) p.figuresError = imageError.get();
     }
+    // What the runner measured about the row: the results lines before the flight (by the
+    // clock; without the file, the first line alone) and the model's levels and notes.
+    if (ReadWhole(folder + "/lines_before_flight.txt", text)) {
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (end != text.c_str() && n >= 1 && n < 1000000) p.linesBeforeFlight = static_cast<int>(n);
+    }
+    if (ReadWhole(folder + "/model.txt", text)) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(start, end - start);
+            start = end + 1;
+            if (line.compare(0, 7, "levels\t") == 0) p.modelLevels = std::atoi(line.c_str() + 7);
+            if (line.compare(0, 5, "note\t") == 0) p.modelNotes.push_back(line.substr(5));
+        }
+    }
+    if (!p.limitStatus.empty()) p.limit.clear();
+    if (!p.poppingStatus.empty()) p.popping.clear();
+    if (!p.imageStatus.empty()) p.hasImage = false;
     if (p.status.empty()) p.status = p.lines.empty() ? "no results" : "ok";
     SummaryCompute(p);
     return readable;

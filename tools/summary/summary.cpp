@@ -127,7 +127,8 @@ void SummaryCompute(SummaryProgram& program) {
     SummaryFigures f;
     std::vector<double> rates;
     double triangles = 0;
-    for (size_t i = 1; i < program.lines.size(); ++i) {
+    const size_t skip = static_cast<size_t>(std::max(1, program.linesBeforeFlight));
+    for (size_t i = skip; i < program.lines.size(); ++i) {
         const SummaryLine& line = program.lines[i];
         f.seconds += line.interval;
         f.frames += line.frames;

@@ -14,12 +14,16 @@
 //  - SummaryParseReport finds the closing report ("%s %.0lfMhz execution time: %.2lf sec"
 //    and the six phase lines) anywhere in the program's standard output; 1 when it is not
 //    there (a crash or a stopped program prints none).
-//  - SummaryCompute leaves the first line out of the figures: its interval reaches back
-//    before the flight began, into the intro picture (intro frames update no statistics)
-//    or, without one, to the last statistics update before the Play command. The figures are over
-//    the remaining lines: seconds and frames summed, mean FPS = frames / seconds, mean MTPS
-//    weighted by interval length, median and 5th percentile of the per-line frame rates
-//    (linear between the two nearest ranks). With no line left, `hasFigures` is false.
+//  - SummaryCompute leaves the lines before the flight out of the figures: the first
+//    `linesBeforeFlight` lines (at least one), which the runner counts by the clock: every
+//    line written before the intro ended, and the first one after it, whose interval reaches
+//    back into the intro (intro frames update no statistics). Without an intro that is the
+//    first line alone: its interval reaches back to the last statistics update before the
+//    Play command. The figures are over the remaining lines: seconds and frames summed, mean FPS = frames / seconds,
+//    mean MTPS weighted by interval length, median and 5th percentile of the per-line frame rates (linear between the
+//    two nearest ranks). With no line left, `hasFigures` is false.
+//  - A figure named in the folder's interrupted.txt (the runner stopped before it ended) is
+//    "interrupted": its file, whatever it holds, gives no figure.
 //  - SummaryParseRecord reads the record of what ran ("key<TAB>value" lines, as the runner
 //    writes them): a non-empty line without a tab, or with an empty key, fails with its
 //    line number.
@@ -82,6 +86,12 @@ struct SummaryProgram {
     SummaryImage image;
     std::vector<SummarySubmitLine> submit;  // from submit.txt, likewise
     std::string figuresError;               // why one of those could not be read, or empty
+    // How each figure ended when the run cut it short ("interrupted"), else empty: such a
+    // figure is no figure, whatever its file holds.
+    std::string limitStatus, poppingStatus, imageStatus;
+    int linesBeforeFlight = 1;  // results lines left out (lines_before_flight.txt)
+    int modelLevels = -1;       // the model's levels of detail (model.txt); -1 unknown
+    std::vector<std::string> modelNotes;
 };
 
 using SummaryError = ErrorText<256>;

@@ -1,8 +1,10 @@
 #include "tools/summary/summary_write.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +64,15 @@ std::string Cell(bool has, double v, int decimals) {
     return buf;
 }
 
+// A figure as summary.json holds it (rounded to `stored` decimals), shown with `decimals`:
+// the table and the page round the one value the same way.
+std::string StoredCell(bool has, double v, int stored, int decimals) {
+    if (!has || !std::isfinite(v)) return "-";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", stored, v);
+    return Cell(true, std::strtod(buf, nullptr), decimals);
+}
+
 const SummarySpeedup* FindSpeedup(const std::vector<SummarySpeedup>& s, const std::string& name) {
     for (const SummarySpeedup& e : s)
         if (e.first == name) return &e;
@@ -90,9 +101,12 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
                    JsonNumber(true, l.frameMs, 1).c_str());
         }
         out += "]},\n";
+    } else if (!p.limitStatus.empty()) {
+        Append(out, "      \"limit\": {\"status\": %s},\n", JsonString(p.limitStatus).c_str());
     } else {
         out += "      \"limit\": null,\n";
     }
+    if (!p.poppingStatus.empty()) Append(out, "      \"popping_status\": %s,\n", JsonString(p.poppingStatus).c_str());
     out += "      \"popping\": [";
     for (size_t i = 0; i < p.popping.size(); ++i) {
         const SummaryPopping& r = p.popping[i];
@@ -116,6 +130,8 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
                JsonNumber(true, e.differingMax, 4).c_str());
         Append(out, "\"worst_ms\": %s, \"fps\": %s, \"threshold\": %d},\n", JsonNumber(true, e.worstMs, 0).c_str(),
                JsonNumber(true, e.fps, 3).c_str(), e.threshold);
+    } else if (!p.imageStatus.empty()) {
+        Append(out, "      \"image_error\": {\"status\": %s},\n", JsonString(p.imageStatus).c_str());
     } else {
         out += "      \"image_error\": null,\n";
     }
@@ -136,9 +152,10 @@ void AppendImageTable(std::string& out, const std::vector<SummaryProgram>& progr
     if (!any) return;
     Append(out,
            "\nimage error against every tank at full detail (PSNR in dB; differing: share of pixels where a "
-           "channel differs by more than the threshold, %%):\n");
+           "channel differs by more than the threshold, %%; meas. FPS: of the measure's own draws, not the "
+           "flight's):\n");
     Append(out, "%-12s %7s %9s %9s %9s %9s %9s %8s %9s\n", "program", "frames", "PSNR mean", "PSNR p5", "diff 95th",
-           "diff 99th", "diff max", "worst s", "FPS");
+           "diff 99th", "diff max", "worst s", "meas. FPS");
     for (const SummaryProgram& p : programs) {
         if (!p.hasImage) continue;
         const SummaryImage& e = p.image;
@@ -196,6 +213,15 @@ void AppendProgramJson(std::string& out, const std::vector<SummaryProgram>& prog
            JsonNumber(h, f.fpsMean, 3).c_str(), JsonNumber(h, f.fpsMedian, 3).c_str(),
            JsonNumber(h, f.fpsP5, 3).c_str());
     Append(out, "      \"mtps_mean\": %s,\n", JsonNumber(h, f.mtpsMean, 3).c_str());
+    Append(out, "      \"lines_before_flight\": %d,\n", std::max(1, p.linesBeforeFlight));
+    if (p.modelLevels >= 0) {
+        Append(out, "      \"model_levels\": %d,\n", p.modelLevels);
+    } else {
+        out += "      \"model_levels\": null,\n";
+    }
+    out += "      \"model_notes\": [";
+    for (size_t i = 0; i < p.modelNotes.size(); ++i) out += (i ? ", " : "") + JsonString(p.modelNotes[i]);
+    out += "],\n";
     AppendFiguresJson(out, p);
     SummaryAppendSubmitJson(out, programs, p);
     if (!p.hasReport) {
@@ -229,8 +255,14 @@ std::string SummaryCsv(const std::vector<SummaryProgram>& programs) {
     std::string out = "program,second,triangles_per_second,fps\n";
     for (const SummaryProgram& p : programs) {
         const std::string name = CsvField(p.name);
-        for (const SummaryLine& l : p.lines)
-            Append(out, "%s,%.3f,%.6f,%.6f\n", name.c_str(), l.second, l.trianglesPerSecond, l.fps);
+        // From the last line before the flight, whose end is the flight's start (second 0).
+        const size_t first = static_cast<size_t>(std::max(1, p.linesBeforeFlight) - 1);
+        if (first >= p.lines.size()) continue;
+        const double origin = p.lines[first].second;
+        for (size_t i = first; i < p.lines.size(); ++i) {
+            const SummaryLine& l = p.lines[i];
+            Append(out, "%s,%.3f,%.6f,%.6f\n", name.c_str(), l.second - origin, l.trianglesPerSecond, l.fps);
+        }
     }
     return out;
 }
@@ -274,11 +306,24 @@ std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std:
         const SummaryFigures& f = p.figures;
         const SummarySpeedup* s = FindSpeedup(speedups, p.name);
         const std::string speed = s ? Cell(true, s->second, 2) + "x" : "-";
-        Append(out, "%-12s %8s %7s %9s %9s %9s %9s %9s  %s\n", p.name.c_str(), Cell(f.hasFigures, f.seconds, 1).c_str(),
-               Cell(f.hasFigures, f.frames, 0).c_str(), Cell(f.hasFigures, f.fpsMean, 2).c_str(),
-               Cell(f.hasFigures, f.fpsMedian, 2).c_str(), Cell(f.hasFigures, f.fpsP5, 2).c_str(),
-               Cell(f.hasFigures, f.mtpsMean, 2).c_str(), speed.c_str(), p.status.c_str());
+        const bool h = f.hasFigures;
+        Append(out, "%-12s %8s %7s %9s %9s %9s %9s %9s  %s\n", p.name.c_str(), StoredCell(h, f.seconds, 2, 1).c_str(),
+               Cell(h, f.frames, 0).c_str(), StoredCell(h, f.fpsMean, 3, 2).c_str(),
+               StoredCell(h, f.fpsMedian, 3, 2).c_str(), StoredCell(h, f.fpsP5, 3, 2).c_str(),
+               StoredCell(h, f.mtpsMean, 3, 2).c_str(), speed.c_str(), p.status.c_str());
     }
+    // A row whose model has one level draws every tank whole: its speed-up measures nothing
+    // of the level of detail.
+    for (const SummaryProgram& p : programs)
+        if (p.name != baseline && p.modelLevels == 1)
+            Append(out,
+                   "warning: %s: its model has a single level of detail, so it draws every tank whole and its "
+                   "figures say nothing about level of detail\n",
+                   p.name.c_str());
+    for (const SummaryProgram& p : programs)
+        if (p.name != baseline)
+            for (const std::string& note : p.modelNotes)
+                Append(out, "note: %s: model: %.400s\n", p.name.c_str(), note.c_str());
     Append(out, "\nprofile, share of the frame time in %%:\n%-12s %10s %10s %12s %11s %12s %12s %9s\n", "program",
            SUMMARY_PHASES[0], SUMMARY_PHASES[1], SUMMARY_PHASES[2], SUMMARY_PHASES[3], SUMMARY_PHASES[4],
            SUMMARY_PHASES[5], "frame s");
@@ -290,6 +335,14 @@ std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std:
                Cell(h, sh[4], 1).c_str(), Cell(h, sh[5], 1).c_str(), Cell(h, p.report.executionSeconds, 1).c_str());
     }
     AppendFiguresTable(out, programs);
+    for (const SummaryProgram& p : programs) {
+        const std::pair<const char*, const std::string*> cut[] = {{"the renderer's limit", &p.limitStatus},
+                                                                  {"the popping figure", &p.poppingStatus},
+                                                                  {"the image error", &p.imageStatus}};
+        for (const auto& c : cut)
+            if (!c.second->empty())
+                Append(out, "%s: %s: %s, so no figure\n", p.name.c_str(), c.first, c.second->c_str());
+    }
     SummaryAppendSubmitTable(out, programs);
     if (!speedups.empty()) Append(out, "\nspeed-up: mean FPS over that of \"%s\"\n", baseline.c_str());
     return out;

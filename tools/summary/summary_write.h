@@ -8,6 +8,10 @@
 //    baseline's; a program without figures, or a baseline without figures, gets none.
 //  - With a record of what ran, summary.json opens with it as the object "run" (its keys
 //    in the record's order) and SummaryRecordText gives it as "key: value" lines.
+//  - A figure cut short is {"status": "interrupted"} in the JSON ("limit", "image_error";
+//    the popping figure: "popping_status" beside an empty "popping") and a line in the
+//    table, never numbers. Each row has "lines_before_flight", "model_levels" (null when
+//    unknown) and "model_notes"; the table warns about a row whose model has one level.
 //  - Numbers that have no value (no figures, no report) are null in the JSON and "-" in the
 //    table.
 #pragma once

@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     summary.dir = "/nonexistent";
     if (ReportReadSummary(text, summary, error) == 0) {
         (void)ReportRunPage(summary, {}, "");
-        for (const ReportCompareRow& r : ReportCompareFigures(summary, summary))
+        const std::vector<ReportCompareRow> rows = ReportCompareFigures(summary, summary);
+        for (const ReportCompareRow& r : rows)
             if (r.marked) std::abort();
+        (void)ReportComparePage(summary, summary, rows, "/nonexistent", "");
+        (void)ReportCompareText(summary, summary, rows);
     }
     return 0;
 }
