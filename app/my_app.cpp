@@ -338,7 +338,7 @@ bool CMyApp::ToggleBatched() {
         if (m_demo.IsPlaying())
             PrintError(text);
         else
-            PlMessageBox(m_window, text, nullptr, PL_MB_OK | PL_MB_ICONERROR);
+            ErrorBox(text);
         return false;
     }
     m_batched = !m_batched;
