@@ -49,7 +49,8 @@ done
 
 # Every row is cut at the end of the intro by the clock: each reports the flight's 4 seconds,
 # give or take one results line, however its first lines fell around the Play key.
-awk -F': ' '/"program":/ { name = $2 } /"seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
+# (The row's own "seconds", not those of its submission lines, which hold a flight of their own.)
+awk -F': ' '/"program":/ { name = $2 } /^      "seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
 [ "$(wc -l <"$tmp/seconds.txt")" = 3 ] || fail "summary.json: $(cat "$tmp/seconds.txt")"
 while IFS='|' read -r name seconds; do
     awk -v s="$seconds" 'BEGIN { exit !(s >= 2.7 && s <= 5.3) }' ||
