@@ -247,8 +247,10 @@ std::vector<std::string> CopyModels(Run& r) {
         RunError error;
         bool ok = RunMakeDirs(out, error) == 0;
         for (const char* f : row.files) ok = ok && RunCopyFile(from + "/" + f, out + "/" + f, error) == 0;
-        std::string info = "levels\t" + std::to_string(row.figureTool ? r.modelLevels : 1) + "\n";
-        if (row.figureTool)
+        // Full detail has one level; every other row, the batched ones too, the model's.
+        const bool modelLevels = *row.modelFolder == '\0';
+        std::string info = "levels\t" + std::to_string(modelLevels ? r.modelLevels : 1) + "\n";
+        if (modelLevels)
             for (const std::string& note : r.modelNotes) info += "note\t" + note + "\n";
         ok = ok && RunWriteText(out + "/model.txt", info, error) == 0;
         problems.push_back(ok ? "" : error.get());
