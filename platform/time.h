@@ -3,7 +3,8 @@
 // PlTickMs is a millisecond tick from the monotonic clock, truncated to 32 bits: it wraps
 // about every 49.7 days, so differences must be taken in unsigned 32-bit arithmetic.
 // Tests may replace its source with PlSetTickSource. The high-resolution counter is the
-// monotonic clock in nanoseconds. Priority and affinity changes can fail for lack of
+// monotonic clock in nanoseconds (on Windows the tick and the counter are the performance
+// counter, whose rate PlCounterFrequency gives). Priority and affinity changes can fail for lack of
 // rights; the calls then report it and change nothing.
 #pragma once
 

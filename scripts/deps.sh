@@ -12,9 +12,18 @@ LOD_PACKAGES=(
   nlohmann-json3-dev chromium
 )
 
+# The Windows build (scripts/test.sh --windows): MinGW-w64's compilers (the posix-threads
+# variant) and windres, Wine to run the programs and their tests, GoogleTest's sources (the
+# cross build compiles them) and zip for the package.
+LOD_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip
+)
+
+# lod_ensure_packages [PACKAGE...]: the given packages, LOD_PACKAGES when none are given.
 lod_ensure_packages() {
-  local missing=() p
-  for p in "${LOD_PACKAGES[@]}"; do
+  local missing=() p wanted=("$@")
+  [ $# -gt 0 ] || wanted=("${LOD_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -8,6 +8,7 @@
 // can be read off the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -67,6 +68,12 @@ const std::vector<HeaderRule>& HeaderRules() {
         {"OpenMesh/", {"tools/"}},
         {"meshoptimizer.h", {"tools/"}},
         {"nlohmann/", {"tools/"}},
+        // The Windows system headers: the platform layer and the leaf files that have a second
+        // implementation for Windows (the list in CONTRIBUTING.md, checked below).
+        {"windows.h",
+         {"platform/", "shell/glinit_win32.cpp", "text/font_raster_win32.cpp", "profile/profile_hz_win32.cpp",
+          "core/regular_file_win32.cpp", "app/heap_tuning_win32.cpp"}},
+        {"io.h", {"platform/", "core/regular_file_win32.cpp"}},
         {"x86intrin.h", {"profile/"}},
         {"cpuid.h", {"profile/"}},
         // GL and GLU: the modules that draw; the logic folders stay testable without it.
@@ -183,5 +190,57 @@ TEST(Names, NoMemberEndsInAnUnderscore) {
         for (int number = 1; std::getline(in, line); ++number)
             if (std::regex_search(line, m, member))
                 ADD_FAILURE() << rel << ":" << number << ": member " << m[1].str() << " (write m_ + camelCase)";
+    }
+}
+
+// The code above the platform layer is one source for Linux and Windows: no conditional on the
+// system outside platform/. What needs the system's own calls is a leaf file with a second
+// implementation (name_win32.cpp beside name.cpp or name_posix.cpp), chosen by the folder's
+// CMakeLists.txt and named in CONTRIBUTING.md's list of leaf variants.
+TEST(Platforms, NoSystemConditionalsOutsideThePlatformLayer) {
+    const std::regex conditional(
+        R"re(^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|WIN32|__MINGW32__|__MINGW64__|_MSC_VER|__linux__|__unix__)\b)re");
+    EXPECT_TRUE(std::regex_search("#if defined(_WIN32)", conditional));
+    EXPECT_TRUE(std::regex_search("  #ifdef __linux__", conditional));
+    EXPECT_FALSE(std::regex_search("#if defined(__x86_64__) || defined(__i386__)", conditional));
+    const fs::path root = LOD_SOURCE_DIR;
+    int scanned = 0;
+    for (const std::string& rel : SourceFiles(root)) {
+        if (rel.compare(0, 9, "platform/") == 0 || rel.compare(0, 6, "tools/") == 0) continue;
+        ++scanned;
+        std::ifstream in(root / rel);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, conditional))
+                ADD_FAILURE() << rel << ":" << number
+                              << ": a system conditional outside platform/ (write a leaf variant)";
+    }
+    EXPECT_GT(scanned, 100);
+}
+
+TEST(Platforms, LeafVariantsAreTheOnesContributingNames) {
+    const fs::path root = LOD_SOURCE_DIR;
+    // The list: the paths in backquotes of the section on leaf variants.
+    std::ifstream doc(root / "CONTRIBUTING.md");
+    ASSERT_TRUE(doc) << "CONTRIBUTING.md";
+    std::vector<std::string> listed;
+    const std::regex entry(R"re(`([a-z0-9_]+/[a-z0-9_/]+\.cpp)`)re");
+    bool inSection = false;
+    std::string line;
+    while (std::getline(doc, line)) {
+        if (line.rfind("## ", 0) == 0) inSection = line.find("Leaf variants") != std::string::npos;
+        if (!inSection) continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), entry), end; it != end; ++it)
+            listed.push_back((*it)[1].str());
+    }
+    ASSERT_GT(listed.size(), 5u) << "no list of leaf variants in CONTRIBUTING.md";
+    for (const std::string& rel : listed)
+        EXPECT_TRUE(fs::is_regular_file(root / rel)) << rel << " is listed but missing";
+    // Every Windows variant outside platform/ is listed.
+    for (const std::string& rel : SourceFiles(root)) {
+        if (rel.compare(0, 9, "platform/") == 0) continue;
+        if (rel.find("_win32.") == std::string::npos) continue;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), rel), listed.end())
+            << rel << " is a Windows variant that CONTRIBUTING.md does not list";
     }
 }

@@ -323,6 +323,15 @@ TEST(RunMesh, AFailedPreparationLeavesNothingAndNamesTheMesh) {
     // A later success replaces it whole.
     ASSERT_EQ(RunPrepareMesh({s.dir + "/other.obj", models, prep, flight, nullptr}, error), 0) << error.get();
     EXPECT_EQ(Read(models + "/mesh"), s.dir + "/other.obj\n");
+    // The up axis goes to lodprep after the file.
+    const std::string argsPrep = s.dir + "/args.sh";
+    Write(argsPrep, "#!/bin/sh\necho vb >\"$2/t72_vb.txt\"; echo vb >\"$4/t72_vb.txt\"; echo \"$*\" >\"$2/args\"\n");
+    chmod(argsPrep.c_str(), 0755);
+    RunMeshInput turned{s.dir + "/other.obj", models, argsPrep, flight, nullptr};
+    turned.up = "y";
+    ASSERT_EQ(RunPrepareMesh(turned, error), 0) << error.get();
+    EXPECT_NE(Read(models + "/args").find("other.obj --up y"), std::string::npos) << Read(models + "/args");
+    std::remove(argsPrep.c_str());
     // Nothing else is left beside it.
     int entries = 0;
     for (const char* name : {"/models-mesh", "/prep.sh", "/flight.sh", "/bad.sh"}) entries += Exists(s.dir + name);

@@ -42,6 +42,9 @@ TEST(RunOptions, GoodAndBadCommandLines) {
         {"unknown option", {"--fast"}, "unknown argument \"--fast\""},
         {"models and mesh", {"--models", "a", "--mesh", "b.obj"}, "exclude each other"},
         {"open what", {"--open", "full"}, "--open takes swpm or dlod"},
+        {"up without a mesh", {"--up", "y"}, "it needs --mesh"},
+        {"up of no axis", {"--mesh", "a.gltf", "--up", "w"}, "--up takes x, y, z"},
+        {"up of a mesh", {"--mesh", "a.obj", "--up", "-y"}, nullptr},
     };
     for (const OptionCase& c : cases) {
         RunOptions options;

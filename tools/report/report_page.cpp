@@ -165,7 +165,7 @@ std::string SummaryTable(const ReportRun& run) {
     }
     out +=
         "</table>\n<p>FPS mean is frames over seconds; median and 5th percentile are over the per-second lines; "
-        "the first line of each program (it reaches back into the intro) is left out.";
+        "the lines before the flight (those that reach back into the intro) are left out.";
     if (!run.baseline.empty()) out += " Speed-up: mean FPS over that of " + base + ".";
     return out +
            " The spread is two standard errors of the mean, from the noise of the lines (their second "

@@ -37,6 +37,8 @@ void Usage(FILE* f) {
         "  --models DIR        a model folder of your own (flight.txt, full/ inside)\n"
         "  --mesh FILE         prepare FILE (any format lodprep reads; it refuses the others) as such a folder,\n"
         "                      build/models-NAME, and run it\n"
+        "  --up AXIS           with --mesh: the file's axis that points up (x, y, z, -x, -y, -z; lodprep's\n"
+        "                      default: +Y for glTF and COLLADA, otherwise +Z)\n"
         "  --demo FILE         play FILE instead of the model folder's flight.txt, e.g. a flight you recorded\n"
         "  --accept-warnings   play a demo that the demo check warns about\n"
         "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
@@ -596,6 +598,7 @@ int Prepare(Run& r) {
             0, name.rfind('.') == 0 || name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'));
         o.models = o.build + "/models-" + name;
         RunMeshInput mesh{r.in.mesh, o.models, r.lodprep, r.lodflight, &g_stop, &r.meshHashes, &r.modelNotes};
+        mesh.up = o.up;
         RunError error;
         if (RunPrepareMesh(mesh, error) != 0) {
             if (g_stop) return Stopped(("while preparing the mesh " + o.mesh).c_str());

@@ -95,8 +95,9 @@ int RunPrepareMesh(const RunMeshInput& command, RunError& error) {
     const std::string log = command.models + ".prep-" + std::to_string(getpid()) + ".log";
     std::printf("Preparing %s in %s\n", command.mesh.c_str(), command.models.c_str());
     std::fflush(stdout);
-    int failed = Step(command, command.lodprep, {"--out", fresh, "--full-out", fresh + "/full", command.mesh}, log,
-                      "preparing " + command.mesh, error);
+    std::vector<std::string> prepArgs{"--out", fresh, "--full-out", fresh + "/full", command.mesh};
+    if (!command.up.empty()) prepArgs.insert(prepArgs.end(), {"--up", command.up});
+    int failed = Step(command, command.lodprep, prepArgs, log, "preparing " + command.mesh, error);
     // lodprep's summary and notes stay with the model; the flight tool's lines are not kept.
     if (!failed && RunCopyFile(log, fresh + "/prep.txt", error) != 0) failed = 1;
     if (!failed) failed = Step(command, command.lodflight, {"--out", fresh}, log, "writing the flight", error);

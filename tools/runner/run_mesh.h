@@ -2,7 +2,7 @@
 //
 // Contract:
 //  - RunPrepareMesh makes `models` from `mesh` in one preparation: `lodprep --out M
-//    --full-out M/full MESH` writes the level-of-detail model and the full-detail model
+//    --full-out M/full MESH [--up AXIS]` writes the level-of-detail model and the full-detail model
 //    (the same vertex file), then `lodflight --out M` the default flight. All of it goes
 //    to a fresh folder beside `models`, which is renamed into place only when every step
 //    worked (an older folder of that name is replaced then); on failure nothing is left
@@ -36,6 +36,7 @@ struct RunMeshInput {
     const volatile sig_atomic_t* stop = nullptr;
     std::vector<std::pair<std::string, std::string>>* hashes = nullptr;  // row name ("swpm"), hash
     std::vector<std::string>* notes = nullptr;
+    std::string up{};  // passed on as lodprep's --up when not empty
 };
 
 int RunPrepareMesh(const RunMeshInput& command, RunError& error);

@@ -105,6 +105,7 @@ std::string* ValueSlot(const std::string& name, RunOptions& o) {
     if (name == "--source") return &o.source;
     if (name == "--models") return &o.models;
     if (name == "--mesh") return &o.mesh;
+    if (name == "--up") return &o.up;
     if (name == "--demo") return &o.demo;
     if (name == "--out") return &o.out;
     if (name == "--open") return &o.open;
@@ -115,6 +116,19 @@ int CheckTogether(const RunOptions& o, RunError& error) {
     if (!o.models.empty() && !o.mesh.empty()) {
         error.set("--models and --mesh exclude each other (--mesh makes the model folder)");
         return 1;
+    }
+    if (!o.up.empty()) {
+        if (o.mesh.empty()) {
+            error.set("--up says how --mesh's file stands; it needs --mesh");
+            return 1;
+        }
+        static const char* const AXES[] = {"x", "y", "z", "-x", "-y", "-z", "+x", "+y", "+z"};
+        bool known = false;
+        for (const char* axis : AXES) known = known || o.up == axis;
+        if (!known) {
+            error.set("--up takes x, y, z, -x, -y or -z (got \"%.40s\")", o.up.c_str());
+            return 1;
+        }
     }
     if (!o.open.empty() && o.open != "swpm" && o.open != "dlod") {
         error.set("--open takes swpm or dlod (got \"%s\")", o.open.c_str());

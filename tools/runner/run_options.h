@@ -38,6 +38,7 @@ struct RunOptions {
     std::string source;  // the source tree (plot script, commit)
     std::string models;
     std::string mesh;
+    std::string up;  // lodprep's --up for --mesh: which axis of the file points up
     std::string demo;
     std::string out;
     std::string open;  // "swpm" or "dlod": fly by hand instead of a run
