@@ -28,7 +28,10 @@ void CMyApp::DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase) {
     const TankPassInput in{viewProjection, tankBase,      m_programs,      m_lightOffset, m_wireIndexBuffer,
                            m_wireframe,    m_geomorphing, m_cullOffscreen, m_frameMs};
     TankPassCounters counters{m_drawCounter, m_indexAccumulator};
-    DlodLodPasses(m_model, m_tanks, in, counters);
+    if (m_batched)
+        DlodBatchedPasses(m_model, m_tanks, m_batch, in, counters);
+    else
+        DlodLodPasses(m_model, m_tanks, in, counters);
     m_drawCounter = counters.drawCounter;
     m_indexAccumulator = counters.indexAccumulator;
 }

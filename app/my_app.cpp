@@ -96,6 +96,10 @@ int CMyApp::OnInit() {
         }
     }
 
+    // The batched passes' programs and buffers, where the driver has what they need;
+    // without them the per-tank passes are all there is (the menu says why).
+    TankBatchCreate(m_batch);
+
     // 4. The model.
     if (LoadModel() != 0) return 1;
 
@@ -125,6 +129,12 @@ int CMyApp::OnInit() {
     PlSetMenu(m_window, m_menu);
     m_accelerators = ResourcesAccelerators(IDR_ACCELERATORS, &m_acceleratorCount);
     m_panel = PanelCreate(m_window, PanelApply, this);
+    if (!m_batch.created) {
+        PlEnableMenuItem(m_window, ID_RENDER_BATCHED, false);
+        char text[320];
+        std::snprintf(text, sizeof text, "Batched draws (unavailable: %s)", m_batch.unavailable.get());
+        PlSetMenuItemText(m_window, ID_RENDER_BATCHED, text);
+    }
     PlSetFocus(m_window);
 
     // 8, 9, 10. The tank field, the response curve (the start values unless LOD_CURVE
@@ -146,6 +156,7 @@ int CMyApp::OnInit() {
 void CMyApp::OnShutdown() {
     ResultsClose(m_results);
     ReleaseModel();
+    TankBatchRelease(m_batch);
     if (m_wireIndexBuffer) {
         GLuint name = m_wireIndexBuffer;
         gpu::glDeleteBuffersARB(1, &name);
@@ -305,6 +316,9 @@ void CMyApp::OnCommand(uint32_t command) {
         m_cullOffscreen = !m_cullOffscreen;
         SetMenuCheck(command, m_cullOffscreen);
         break;
+    case ID_RENDER_BATCHED:
+        if (!ToggleBatched()) return;  // refused: not recorded
+        break;
     case ID_OBJECTS: AskTankCount(); return;     // not recorded
     case ID_CAMERA_HOME: ResetCamera(); return;  // recorded as the camera's DATA lines
     case ID_DEMO_RECORD: ToggleRecording(); return;
@@ -313,6 +327,23 @@ void CMyApp::OnCommand(uint32_t command) {
     }
     // The switches are recorded, so that a played demo repeats them.
     AfterRecord(m_demo.RecordWindowMessage(WM_COMMAND, static_cast<int>(command), 0));
+}
+
+bool CMyApp::ToggleBatched() {
+    if (!m_batch.created) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Batched draws are not available: they %s. The per-tank draws stay.",
+                      m_batch.unavailable.get() ? m_batch.unavailable.get() : "cannot run here");
+        // A playing demo goes on: the console says it, a message box would hold the run.
+        if (m_demo.IsPlaying())
+            PrintError(text);
+        else
+            ErrorBox(text);
+        return false;
+    }
+    m_batched = !m_batched;
+    SetMenuCheck(ID_RENDER_BATCHED, m_batched);
+    return true;
 }
 
 void CMyApp::AskTankCount() {

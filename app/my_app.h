@@ -18,6 +18,7 @@
 #include "app/results_file.h"
 #include "core/curve.h"
 #include "core/math.h"
+#include "lod/pass/tank_batch.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
 #include "shell/app.h"
@@ -132,6 +133,10 @@ public:
     uint32_t m_introTexture = 0;
     bool m_introShown = false;
     ResultsFile m_results;  // "results.txt" while a demo plays
+    // Batched draws (Render menu, B): both passes as one multi-draw each. Off at start; the
+    // item is greyed, with the reason, when the driver lacks what it needs.
+    bool m_batched = false;
+    TankBatch m_batch;
 
     // The scene's projection and model-view, loaded into GL; returns projection · model-view.
     Mat4 LoadSceneMatrices();
@@ -174,6 +179,8 @@ private:
     void ErrorBox(const char* text);
     void LeaveOutPause(uint32_t pauseStartTick);
     void SetMenuCheck(uint32_t command, bool checked);
+    // Batched draws on or off; false when refused (the reason told) where the driver cannot.
+    bool ToggleBatched();
     // After a recorder call: a failed write has stopped the recording; take the mark off
     // Record and say why.
     void AfterRecord(int result);

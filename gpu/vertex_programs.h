@@ -22,5 +22,17 @@ enum VertexProgramIndex { VP_PLAIN = 0, VP_LIT = 1, VP_LIT_MORPH = 2, VP_UNLIT =
 const char* VertexProgramText(int index);
 int VertexProgramLength(int index);
 
+// The batched twins of the four tank programs (the batched passes, lod/pass/tank_batch.h):
+// the same instructions, reading the instance's rows from generic attributes
+// VPB_ROW_ATTRIB .. VPB_ROW_ATTRIB + 3 and its (lo, -hi, t, 0) from VPB_MORPH_ATTRIB, where
+// the per-tank programs read texture coordinates 4..7 and 3. In the order of the per-tank
+// ones from VP_LIT on, so that VPB_LIT + light offset picks the base program and
+// VPB_LIT_MORPH + light offset the morphing one.
+enum BatchProgramIndex { VPB_LIT = 0, VPB_LIT_MORPH = 1, VPB_UNLIT = 2, VPB_UNLIT_MORPH = 3, VPB_COUNT = 4 };
+constexpr int VPB_MORPH_ATTRIB = 11;
+constexpr int VPB_ROW_ATTRIB = 12;
+const char* BatchProgramText(int index);
+int BatchProgramLength(int index);
+
 // Loads `length` characters of `text` as a vertex program. Program name or 0.
 GLuint CreateVertexProgram(const char* text, int length);

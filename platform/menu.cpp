@@ -274,6 +274,38 @@ bool PlIsMenuItemChecked(PlWindow window, uint32_t command) {
     return checked;
 }
 
+int PlEnableMenuItem(PlWindow window, uint32_t command, bool enabled) {
+    return ForEachItem(window, command, [&](Fl_Menu_Item& item, int) {
+        if (enabled)
+            item.flags &= ~FL_MENU_INACTIVE;
+        else
+            item.flags |= FL_MENU_INACTIVE;
+    });
+}
+
+bool PlIsMenuItemEnabled(PlWindow window, uint32_t command) {
+    bool enabled = false;
+    ForEachItem(window, command, [&](Fl_Menu_Item& item, int index) {
+        if (index == 0) enabled = (item.flags & FL_MENU_INACTIVE) == 0;
+    });
+    return enabled;
+}
+
+int PlSetMenuItemText(PlWindow window, uint32_t command, const char* text) {
+    PlMainWindow* m = PlMainOf(window);
+    if (!m || !m->m_menus || !text) return 0;
+    std::string label = text;
+    const size_t tab = label.find('\t');
+    if (tab != std::string::npos) {
+        const bool shortcut = ShortcutFromText(label.substr(tab + 1)) != 0;
+        label.erase(tab);
+        if (shortcut) label += "   ";
+    }
+    m->m_menus->labels.push_back(label);
+    const char* stored = m->m_menus->labels.back().c_str();
+    return ForEachItem(window, command, [&](Fl_Menu_Item& item, int) { item.text = stored; });
+}
+
 int PlMenuBarHeight(PlWindow window) {
     PlMainWindow* m = PlMainOf(window);
     return m ? m->TopBand() : 0;

@@ -37,6 +37,13 @@ int PlSetMenu(PlWindow window, const PlMenuItem* items);
 // first such item (0 or 1), or -1 when the window's menu has no such item.
 int PlCheckMenuItem(PlWindow window, uint32_t command, bool checked);
 bool PlIsMenuItemChecked(PlWindow window, uint32_t command);
+// Greys (enabled false) or restores every item with the command: a greyed item cannot be
+// picked. Returns the number of such items.
+int PlEnableMenuItem(PlWindow window, uint32_t command, bool enabled);
+bool PlIsMenuItemEnabled(PlWindow window, uint32_t command);
+// Replaces the text of every item with the command (the same form as the table's texts);
+// allocates. Returns the number of such items.
+int PlSetMenuItemText(PlWindow window, uint32_t command, const char* text);
 // The band the window's menu takes at the top, in pixels (0 without a menu).
 int PlMenuBarHeight(PlWindow window);
 

@@ -132,6 +132,24 @@ int CheckAll(HMENU menu, uint32_t command, bool checked) {
     return previous;
 }
 
+// Calls fn(menu, position) for every item with the command, in the bar and its pop-ups;
+// returns how many there were.
+template <class Fn>
+int ForEachItem(HMENU menu, uint32_t command, Fn fn) {
+    int found = 0;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU popup = GetSubMenu(menu, i)) {
+            found += ForEachItem(popup, command, fn);
+            continue;
+        }
+        if (GetMenuItemID(menu, i) != command) continue;
+        fn(menu, static_cast<UINT>(i));
+        ++found;
+    }
+    return found;
+}
+
 }  // namespace
 
 HMENU PlMenuFromResources(const PlMenuItem* items) {
@@ -184,6 +202,35 @@ bool PlIsMenuItemChecked(PlWindow window, uint32_t command) {
     if (!PlIsWindow(window) || !window->toolkit || !window->toolkit->menu) return false;
     const UINT state = GetMenuState(window->toolkit->menu, command, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && (state & MF_CHECKED);
+}
+
+int PlEnableMenuItem(PlWindow window, uint32_t command, bool enabled) {
+    if (!PlIsWindow(window) || !window->toolkit || !window->toolkit->menu) return 0;
+    const int found = ForEachItem(window->toolkit->menu, command, [enabled](HMENU menu, UINT position) {
+        EnableMenuItem(menu, position, MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
+    });
+    if (found > 0) DrawMenuBar(window->toolkit->hwnd);
+    return found;
+}
+
+bool PlIsMenuItemEnabled(PlWindow window, uint32_t command) {
+    if (!PlIsWindow(window) || !window->toolkit || !window->toolkit->menu) return false;
+    const UINT state = GetMenuState(window->toolkit->menu, command, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+int PlSetMenuItemText(PlWindow window, uint32_t command, const char* text) {
+    if (!PlIsWindow(window) || !window->toolkit || !window->toolkit->menu || !text) return 0;
+    const std::wstring wide = PlWide(text);
+    const int found = ForEachItem(window->toolkit->menu, command, [&wide](HMENU menu, UINT position) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = const_cast<wchar_t*>(wide.c_str());
+        SetMenuItemInfoW(menu, position, TRUE, &info);
+    });
+    if (found > 0) DrawMenuBar(window->toolkit->hwnd);
+    return found;
 }
 
 int PlMenuBarHeight(PlWindow window) {

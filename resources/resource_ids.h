@@ -21,4 +21,5 @@ enum : uint32_t {
     ID_OBJECTS = 40014,
     ID_RENDER_CULL = 40015,
     ID_CAMERA_HOME = 40016,
+    ID_RENDER_BATCHED = 40017,
 };

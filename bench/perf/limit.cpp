@@ -1,9 +1,10 @@
-// The renderer's limit for the triangles a program draws: how fast the same triangles go
-// when they are drawn the fastest way we know, against the program's own frames. Built
-// once per program (swpm_limit, dlod_limit); run it from a folder holding the program's
-// model files.
+// The renderer's limit for the picture a program draws: how fast the same picture goes
+// when it is drawn the fastest way we know, against the program's own frames. Built once
+// per program (swpm_limit, dlod_limit); run it from a folder holding the program's model
+// files. It makes the programs' allocator setting (AppTuneHeap) before the window exists,
+// as they do, and says so in its heading.
 //
-//   <program>_limit DEMO [TIME_MS...]      (default: six times spread evenly over the flight)
+//   <program>_limit DEMO [--out FILE] [TIME_MS...]  (default: six times spread evenly over the flight)
 //
 // For each chosen camera of a flight, on a fresh field:
 //  1. The levels settle over SETTLE_MS of the program's own frame time (its frames are
@@ -13,27 +14,39 @@
 //  2. Time then stands still (frame time 0: no drift, no morph progress, the same levels
 //     every frame), so that the program draws the very same triangles in every frame.
 //  3. What every tank draws, part by part, is taken from its state as the passes take it,
-//     with the morphed positions worked out on the processor, and written into one buffer
-//     of field positions and one of 32-bit indices: the reference. It is drawn with one
-//     draw call, without lighting, once by the fixed-function pipeline and once by a
-//     vertex program that only transforms the position.
+//     with the morphed positions and normals worked out on the processor, and written into
+//     one buffer of field positions with their object-space normals and one of 32-bit
+//     indices: the reference. The same-picture reference draws it in one call with the
+//     program's own lit vertex program (the view-projection rows in place of each tank's),
+//     then the ground grid and the statistics text as the frame draws them: the program's
+//     picture (up to rounding of the transform). The unlit one-call reference draws the
+//     same triangles with a vertex program that only transforms the position, without
+//     normals, grid or text: a silhouette, what the figure compared with before.
 //  4. ROUNDS rounds, each of one program frame and one frame of each reference, every
-//     frame timed up to its swap and glFinish. A round's share is the faster reference's
-//     frame time over the program's. The triangle count of every program frame must
-//     equal the reference's, and the tanks' parts must be the same after the rounds as
-//     before; otherwise the point fails.
+//     frame timed up to its swap and glFinish. A round's share is the same-picture
+//     reference's frame time over the program's. The triangle count of every program
+//     frame must equal the reference's, and the tanks' parts must be the same after the
+//     rounds as before; otherwise the point fails.
 //
-// Output, one line per time (after a heading):
-//   time_ms tris program fixed trivial share share_min share_max frame_ms
-// tris per frame; program, fixed, trivial: MTPS (triangles over the median frame time);
+// Output, after a heading (two lines that do not start with a digit):
+//   time_ms tris program same unlit share share_min share_max frame_ms
+// tris per frame; program, same, unlit: MTPS (triangles over the median frame time);
 // share: the median of the rounds' shares, share_min/share_max their extremes; frame_ms:
 // the frame time the levels settled over. A failed point prints "ERROR: ..." instead and
 // the program ends with status 1 after the others. Progress goes to stderr.
+// With --out FILE the lines go to FILE, written whole to a temporary file beside it and
+// renamed over it at the end (an interrupted run leaves no FILE of its own, an earlier
+// FILE is kept until the new one is complete); standard output then gets one line saying
+// so, and the ERROR lines again. Output that cannot be written (a full disk, >/dev/full) ends the program with an
+// "ERROR: " line on stderr and status 1.
+#include "app/heap_tuning.h"
 #include "app/my_app.h"
 #include "demo/demo_cameras.h"
 #include "gpu/extensions.h"
 #include "gpu/vertex_programs.h"
 #include "shell/glinit.h"
+#include "text/text.h"
+#include "view/projection.h"
 #include "view/tank_matrix.h"
 
 #if defined(LOD_SWPM)
@@ -45,12 +58,18 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -111,6 +130,8 @@ void TankParts(TankInstance t, SwpmMesh& mesh, bool geomorphing, std::vector<Par
 const float* VertexPosition(const SwpmMesh& m, int v) { return m.vertices[v].position; }
 const float* VertexDisplacement(const SwpmMesh& m, int v) { return m.morphTargets[v].positionDelta; }
 float VertexKey(const SwpmMesh& m, int v) { return m.morphTargets[v].collapseRecord; }
+const float* VertexNormal(const SwpmMesh& m, int v) { return m.vertices[v].normal; }
+const float* VertexNormalDisplacement(const SwpmMesh& m, int v) { return m.morphTargets[v].normalDelta; }
 #else
 // What the passes draw for the tank next frame, taken from a copy of it: its level with
 // the morph (geomorphing on), then the base range (empty with geomorphing on).
@@ -129,17 +150,36 @@ void TankParts(TankInstance t, DlodModel& model, bool geomorphing, std::vector<P
 const float* VertexPosition(const DlodModel& m, int v) { return m.vertices[v].position; }
 const float* VertexDisplacement(const DlodModel& m, int v) { return m.vertices[v].positionDelta; }
 float VertexKey(const DlodModel& m, int v) { return m.vertices[v].levelNumber; }
+const float* VertexNormal(const DlodModel& m, int v) { return m.vertices[v].normal; }
+const float* VertexNormalDisplacement(const DlodModel& m, int v) { return m.vertices[v].normalDelta; }
 #endif
 
 struct PointFigures {
     double triangles = 0, frameMs = 0;
-    std::vector<double> program, fixed, trivial;  // frame times in seconds, one per round
+    std::vector<double> program, same, unlit;  // frame times in seconds, one per round
+};
+
+// Where the figure lines go: standard output, or the temporary file of --out. A line that
+// cannot be written marks the sink failed.
+struct Sink {
+    FILE* file = stdout;
+    bool failed = false;
+    int error = 0;  // errno of the first failed write
+    void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        if ((std::vfprintf(file, format, args) < 0 || std::fflush(file) != 0) && !failed) {
+            failed = true;
+            error = errno;
+        }
+        va_end(args);
+    }
 };
 
 class CLimitProbe : public CMyApp {
 public:
-    CLimitProbe(std::vector<DemoCamera> cameras, std::vector<uint32_t> times)
-        : m_cameras(std::move(cameras)), m_times(std::move(times)) {}
+    CLimitProbe(std::vector<DemoCamera> cameras, std::vector<uint32_t> times, Sink* sink)
+        : m_cameras(std::move(cameras)), m_times(std::move(times)), m_sink(sink) {}
 
     int OnInit() override {
         if (CMyApp::OnInit() != 0) return 1;
@@ -157,21 +197,25 @@ public:
     }
 
     void MessageLoop() override {
-        std::printf("%8s %10s %8s %8s %8s %7s %9s %9s %8s\n", "time_ms", "tris", "program", "fixed", "trivial", "share",
-                    "share_min", "share_max", "frame_ms");
-        std::fflush(stdout);
+        m_sink->Line(
+            "# same: the program's picture (lit, normals, grid, text) in one call; unlit: the same triangles "
+            "unlit, without normals, grid or text; allocator as the programs set it (AppTuneHeap)\n");
+        m_sink->Line("%8s %10s %8s %8s %8s %7s %9s %9s %8s\n", "time_ms", "tris", "program", "same", "unlit", "share",
+                     "share_min", "share_max", "frame_ms");
+        if (m_sink->failed) return;
         m_lastProgress = Now();
         for (size_t i = 0; i < m_times.size(); ++i) {
             std::fprintf(stderr, "limit: point %zu of %zu (flight at %.1f s)\n", i + 1, m_times.size(),
                          m_times[i] / 1000.0);
             PointFigures figures;
             if (Measure(m_times[i], &figures) != 0) {
-                std::printf("ERROR: at %u ms: %s\n", m_times[i], m_error);
+                m_sink->Line("ERROR: at %u ms: %s\n", m_times[i], m_error);
+                if (m_sink->file != stdout) std::printf("ERROR: at %u ms: %s\n", m_times[i], m_error);
                 m_failed = true;
             } else {
                 Print(m_times[i], figures);
             }
-            std::fflush(stdout);
+            if (m_sink->failed) return;
         }
     }
 
@@ -251,8 +295,8 @@ private:
         figures->triangles = referenceIndices / 3;
         Progress("reference built");
         if (!m_warm) {
-            ReferenceFrame(pv, false);
             ReferenceFrame(pv, true);
+            ReferenceFrame(pv, false);
             m_warm = true;
         }
         // 4. The rounds.
@@ -264,11 +308,11 @@ private:
                               referenceIndices);
                 return 1;
             }
-            figures->fixed.push_back(ReferenceFrame(pv, false));
-            figures->trivial.push_back(ReferenceFrame(pv, true));
+            figures->same.push_back(ReferenceFrame(pv, true));
+            figures->unlit.push_back(ReferenceFrame(pv, false));
             if (std::getenv("LIMIT_DEBUG"))
-                std::fprintf(stderr, "round %d: program %.1f fixed %.1f trivial %.1f ms\n", r,
-                             figures->program.back() * 1e3, figures->fixed.back() * 1e3, figures->trivial.back() * 1e3);
+                std::fprintf(stderr, "round %d: program %.1f same %.1f unlit %.1f ms\n", r,
+                             figures->program.back() * 1e3, figures->same.back() * 1e3, figures->unlit.back() * 1e3);
             Progress("timing");
         }
         std::vector<Part> after;
@@ -316,74 +360,125 @@ private:
         return static_cast<double>(m_referenceCount);
     }
 
-    // One part's triangles: each vertex it uses once, at its (morphed) place in the field.
+    // One part's triangles: each vertex it uses once, at its (morphed) place in the field,
+    // with its (morphed) normal in object space, as the program lights it.
     void AppendPart(const Mat4& model, const Part& part) {
         m_touched.clear();
         const float* e = model.m;
         for (int32_t k = part.first; k < part.first + part.count; ++k) {
             const int v = m_model.indices[k];
             if (m_slot[v] < 0) {
-                m_slot[v] = static_cast<int32_t>(m_positions.size() / 3);
+                m_slot[v] = static_cast<int32_t>(m_positions.size() / 6);
                 m_touched.push_back(v);
                 const float* position = VertexPosition(m_model, v);
+                const float* normal = VertexNormal(m_model, v);
                 float q[3] = {position[0], position[1], position[2]};
+                float n[3] = {normal[0], normal[1], normal[2]};
                 const float key = VertexKey(m_model, v);
                 if (part.morph && key >= part.lo && key <= part.hi) {
                     const float* d = VertexDisplacement(m_model, v);
-                    for (int a = 0; a < 3; ++a) q[a] = q[a] + part.weight * d[a];
+                    const float* dn = VertexNormalDisplacement(m_model, v);
+                    for (int a = 0; a < 3; ++a) {
+                        q[a] = q[a] + part.weight * d[a];
+                        n[a] = n[a] + part.weight * dn[a];
+                    }
                 }
                 for (int r = 0; r < 3; ++r)
                     m_positions.push_back(e[r] * q[0] + e[r + 4] * q[1] + e[r + 8] * q[2] + e[r + 12]);
+                for (int r = 0; r < 3; ++r) m_positions.push_back(n[r]);
             }
             m_indices.push_back(static_cast<uint32_t>(m_slot[v]));
         }
         for (int32_t v : m_touched) m_slot[v] = -1;
     }
 
-    // One frame of the reference, one draw call, up to its swap and glFinish: by the
-    // fixed-function pipeline, or by the transform-only program.
-    double ReferenceFrame(const Mat4& pv, bool program) {
+    // The frame's ground grid and statistics text, as app/frame.cpp draws them.
+    void GridAndText() {
+        const GlInitWindow* window = GlInitGetWindow();
+        const int w = window->mode.width, h = window->mode.height;
+        gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_PLAIN]);
+        if (!m_wireframe) {
+            glBegin(GL_LINES);
+            glColor3f(0.0f, 0.0f, 0.0f);
+            float v = -1.0f;
+            for (int i = 0; i < 16; ++i) {
+                glVertex2f(v, -1.0f);
+                glVertex2f(v, 1.0f);
+                glVertex2f(-1.0f, v);
+                glVertex2f(1.0f, v);
+                v = v + 0.13333334f;
+            }
+            glEnd();
+        }
+        SetOverlayProjection(w, h);
+        glLoadIdentity();
+        TextBegin();
+        if (m_showPanel) {
+            TextSetPosition(8.0f, 75.0f);
+            TextSetScale(1.0f);
+            TextPrintf("DIP/s: %.0f", m_drawsPerSecond);
+        }
+        TextSetPosition(static_cast<float>(w) - 150.0f, static_cast<float>(h) - 30.0f);
+        TextSetScale(1.5f);
+        TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
+        TextPrintf("Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f", m_tanks.count,
+                   m_geomorphing ? "on" : "off", m_shownFps, m_trianglesPerSecond * 0.000001);
+        TextEnd();
+    }
+
+    // One frame of a reference, its triangles in one draw call, up to its swap and glFinish:
+    // the same picture (the program's lit vertex program, its light and colour, the
+    // view-projection rows for every tank; then grid and text), or the unlit silhouette
+    // (the transform-only program, positions only).
+    double ReferenceFrame(const Mat4& pv, bool samePicture) {
         glFinish();
         const double start = Now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(pv.m);
-        if (program)
-            gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_trivialProgram);
-        else
-            glDisable(GL_VERTEX_PROGRAM_ARB);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glColor3f(0.6f, 0.6f, 0.35f);
         gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_buffers[0]);
         gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, m_buffers[1]);
-        glVertexPointer(3, GL_FLOAT, 12, nullptr);
+        glVertexPointer(3, GL_FLOAT, 24, nullptr);
+        if (samePicture) {
+            LoadSceneMatrices();
+            glNormalPointer(GL_FLOAT, 24, reinterpret_cast<const void*>(12));
+            gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_LIT + m_lightOffset]);
+            gpu::glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.7f, 0.0f, 0.7f, 0.0f);
+            glColor3f(0.0f, 0.0f, 0.0f);
+            for (int r = 0; r < 4; ++r)
+                gpu::glMultiTexCoord4fARB(GL_TEXTURE4_ARB + r, pv.m[r], pv.m[r + 4], pv.m[r + 8], pv.m[r + 12]);
+        } else {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadMatrixf(pv.m);
+            gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_trivialProgram);
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glColor3f(0.6f, 0.6f, 0.35f);
+        }
         glDrawElements(GL_TRIANGLES, m_referenceCount, GL_UNSIGNED_INT, nullptr);
+        gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+        if (samePicture) GridAndText();  // the scene's matrices still loaded, as in the frame
         GlInitSwapBuffers();
         glFinish();
         const double seconds = Now() - start;
-        gpu::glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-        gpu::glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glEnable(GL_VERTEX_PROGRAM_ARB);
         gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_PLAIN]);
         return seconds;
     }
 
-    static void Print(uint32_t timeMs, const PointFigures& f) {
+    void Print(uint32_t timeMs, const PointFigures& f) {
         std::vector<double> shares;
-        for (size_t r = 0; r < f.program.size(); ++r)
-            shares.push_back(std::min(f.fixed[r], f.trivial[r]) / f.program[r]);
+        for (size_t r = 0; r < f.program.size(); ++r) shares.push_back(f.same[r] / f.program[r]);
         const double mtps = f.triangles * 1e-6;
-        std::printf("%8u %10.0f %8.2f %8.2f %8.2f %7.3f %9.3f %9.3f %8.1f\n", timeMs, f.triangles,
-                    mtps / Median(f.program), mtps / Median(f.fixed), mtps / Median(f.trivial), Median(shares),
-                    *std::min_element(shares.begin(), shares.end()), *std::max_element(shares.begin(), shares.end()),
-                    f.frameMs);
+        m_sink->Line("%8u %10.0f %8.2f %8.2f %8.2f %7.3f %9.3f %9.3f %8.1f\n", timeMs, f.triangles,
+                     mtps / Median(f.program), mtps / Median(f.same), mtps / Median(f.unlit), Median(shares),
+                     *std::min_element(shares.begin(), shares.end()), *std::max_element(shares.begin(), shares.end()),
+                     f.frameMs);
     }
 
     std::vector<DemoCamera> m_cameras;
     std::vector<uint32_t> m_times;
+    Sink* m_sink;
     GLuint m_trivialProgram = 0;
     GLuint m_buffers[2] = {};
     float m_guessMs = FIRST_GUESS_MS;
@@ -398,34 +493,94 @@ private:
     std::vector<int32_t> m_slot, m_touched;
 };
 
+// The temporary file of --out, removed when a signal ends the run.
+char g_temporary[4096] = {};
+
+void RemoveTemporaryAndExit(int signal) {
+    if (g_temporary[0]) unlink(g_temporary);
+    _exit(128 + signal);
+}
+
+int Fail(const char* format, const char* what) {
+    std::fprintf(stderr, format, what);
+    std::fputc('\n', stderr);
+    if (g_temporary[0]) unlink(g_temporary);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DEMO [TIME_MS...]\n", argv[0]);
+    const char* demo = nullptr;
+    const char* outPath = nullptr;
+    std::vector<uint32_t> times;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            outPath = argv[++i];
+        else if (!demo)
+            demo = argv[i];
+        else
+            times.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
+    }
+    if (!demo) {
+        std::fprintf(stderr, "usage: %s DEMO [--out FILE] [TIME_MS...]\n", argv[0]);
         return 2;
+    }
+    // As the programs do, before the window and the GL driver: the driver allocates on
+    // every draw, and the setting keeps the heap from being trimmed and regrown.
+    if (AppTuneHeap() != 0) std::fprintf(stderr, "limit: the allocator refused a setting\n");
+    Sink sink;
+    if (outPath) {
+        std::snprintf(g_temporary, sizeof g_temporary, "%s.tmp-%ld", outPath, static_cast<long>(getpid()));
+        sink.file = std::fopen(g_temporary, "wb");
+        if (!sink.file) {
+            g_temporary[0] = '\0';
+            std::printf("ERROR: %s: cannot create a temporary file beside it\n", outPath);
+            return 1;
+        }
+        signal(SIGINT, RemoveTemporaryAndExit);
+        signal(SIGTERM, RemoveTemporaryAndExit);
+        signal(SIGHUP, RemoveTemporaryAndExit);
     }
     std::vector<DemoCamera> cameras;
     DemoCamerasError flightError;
-    if (DemoReadCameras(argv[1], &cameras, flightError) != 0) {
-        std::printf("ERROR: %s\n", flightError.get());
+    if (DemoReadCameras(demo, &cameras, flightError) != 0) {
+        sink.Line("ERROR: %s\n", flightError.get());
+        if (outPath) std::printf("ERROR: %s\n", flightError.get());
+        if (sink.failed) return Fail("ERROR: the limit figure could not be written: %s", std::strerror(sink.error));
+        if (outPath) {
+            std::fclose(sink.file);
+            unlink(g_temporary);
+        }
         return 1;
     }
-    std::vector<uint32_t> times;
-    for (int i = 2; i < argc; ++i) times.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
     if (times.empty()) {
         // Six points spread evenly from the first camera to the last.
         const uint32_t last = cameras.back().timeMs;
         for (uint32_t k = 0; k < 6; ++k) times.push_back(static_cast<uint32_t>(uint64_t(last) * k / 5));
     }
-    CLimitProbe* app = new CLimitProbe(std::move(cameras), std::move(times));
+    CLimitProbe* app = new CLimitProbe(std::move(cameras), std::move(times), &sink);
     if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();
-        std::printf("ERROR: %s\n", text ? text : "");
+        sink.Line("ERROR: %s\n", text ? text : "");
+        if (outPath) std::printf("ERROR: %s\n", text ? text : "");
         delete app;
+        if (outPath) {
+            std::fclose(sink.file);
+            unlink(g_temporary);
+        }
         return 1;
     }
     const bool failed = app->Failed();
     delete app;
+    if (sink.failed) return Fail("ERROR: the limit figure could not be written: %s", std::strerror(sink.error));
+    if (outPath) {
+        if (std::fclose(sink.file) != 0) return Fail("ERROR: the limit figure could not be written: %s", outPath);
+        if (std::rename(g_temporary, outPath) != 0)
+            return Fail("ERROR: the limit figure could not be renamed into place: %s", outPath);
+        g_temporary[0] = '\0';
+        std::printf("limit: %s %s\n", failed ? "wrote, with failed points," : "wrote", outPath);
+        if (std::fflush(stdout) != 0) return 1;
+    }
     return failed ? 1 : 0;
 }

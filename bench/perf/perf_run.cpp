@@ -3,10 +3,11 @@
 // can alternate them in one run (heap_ab.sh). Built once per program (swpm_perf_run,
 // dlod_perf_run); run it from a folder holding that program's model files.
 //
-//   <program>_perf_run SECONDS [--plain-heap] [--cull]
+//   <program>_perf_run SECONDS [--plain-heap] [--cull] [--batched]
 //
 // --plain-heap leaves the allocator at its defaults (the programs tune it at start);
-// --cull switches "Cull off-screen tanks" on before the first frame. The last line is
+// --cull switches "Cull off-screen tanks" on before the first frame, --batched "Batched draws"
+// (a driver without them ends the run with an ERROR line). The last line is
 //   "mean FPS <f> MTPS <m> DIPS <d> updates <n>"
 // over the statistics updates after the first (which holds the start-up frame).
 #include "app/heap_tuning.h"
@@ -23,11 +24,18 @@ namespace {
 
 class CPerfRun : public CMyApp {
 public:
-    CPerfRun(uint32_t runMs, bool cull) : m_runMs(runMs), m_cull(cull) {}
+    CPerfRun(uint32_t runMs, bool cull, bool batched) : m_runMs(runMs), m_cull(cull), m_batchedWanted(batched) {}
 
     int OnInit() override {
         const int result = CMyApp::OnInit();
         if (result == 0 && m_cull) PlSendMessage(m_window, WM_COMMAND, ID_RENDER_CULL, 0);
+        if (result == 0 && m_batchedWanted) {
+            if (!m_batch.created) {
+                SetErrorText("no batched draws: they %s", m_batch.unavailable.get());
+                return 1;
+            }
+            PlSendMessage(m_window, WM_COMMAND, ID_RENDER_BATCHED, 0);
+        }
         return result;
     }
     void OnFrame() override {
@@ -60,6 +68,7 @@ public:
 private:
     uint32_t m_runMs;
     bool m_cull;
+    bool m_batchedWanted;
     bool m_started = false;
     bool m_quitPosted = false;
     uint32_t m_startTick = 0;
@@ -71,21 +80,23 @@ private:
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
-    bool plainHeap = false, cull = false;
+    bool plainHeap = false, cull = false, batched = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--plain-heap") == 0)
             plainHeap = true;
         else if (std::strcmp(argv[i], "--cull") == 0)
             cull = true;
+        else if (std::strcmp(argv[i], "--batched") == 0)
+            batched = true;
         else
             seconds = 0;
     }
     if (seconds <= 0) {
-        std::fprintf(stderr, "usage: %s SECONDS [--plain-heap] [--cull]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s SECONDS [--plain-heap] [--cull] [--batched]\n", argv[0]);
         return 2;
     }
     if (!plainHeap && AppTuneHeap() != 0) std::fprintf(stderr, "the allocator refused a setting\n");
-    CPerfRun* app = new CPerfRun(static_cast<uint32_t>(seconds) * 1000u, cull);
+    CPerfRun* app = new CPerfRun(static_cast<uint32_t>(seconds) * 1000u, cull, batched);
     if (app->Run(&APP_WINDOW_SETTINGS, nullptr) != 0) {
         const char* text = GetErrorText();
         std::printf("ERROR: %s\n", text ? text : "");

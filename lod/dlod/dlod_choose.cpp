@@ -21,13 +21,17 @@ DlodLevel* DlodModel::chooseLevel(float lod, float* morph) {
     if (morph) {
         // The first level with fewer indices than the target and the one before it; the
         // last two when the target is the coarsest count.
+        // The walk runs on a local cursor (the list's own would be written back at every
+        // step); the list's cursor ends where the walk stopped, as if it had walked itself.
         DlodLevelList::NodeRef upper = levels.tail.node->prev;
-        for (levels.cursor = levels.head.node->next; levels.cursor.node; levels.cursor = levels.cursor.node->next) {
-            if (levels.cursor.node->payload.indexCount < target) {
-                upper = levels.cursor.node->prev;
+        DlodLevelList::NodeRef cursor = levels.head.node->next;
+        for (; cursor.node; cursor = cursor.node->next) {
+            if (cursor.node->payload.indexCount < target) {
+                upper = cursor.node->prev;
                 break;
             }
         }
+        levels.cursor = cursor;
         const DlodLevel& fine = upper.node->payload;
         const DlodLevel& coarse = upper.node->next.node->payload;
         *morph =
@@ -38,14 +42,15 @@ DlodLevel* DlodModel::chooseLevel(float lod, float* morph) {
     // The nearest of all levels but the last; on a tie the earlier, finer one.
     DlodLevel* best = &levels.head.node->payload;
     double bestDistance = std::fabs(best->indexCount - target);
-    for (levels.cursor = levels.head.node->next; levels.cursor.node->next.node;
-         levels.cursor = levels.cursor.node->next) {
-        DlodLevel& level = levels.cursor.node->payload;
+    DlodLevelList::NodeRef cursor = levels.head.node->next;
+    for (; cursor.node->next.node; cursor = cursor.node->next) {
+        DlodLevel& level = cursor.node->payload;
         const double distance = std::fabs(level.indexCount - target);
         if (distance < bestDistance) {
             best = &level;
             bestDistance = distance;
         }
     }
+    levels.cursor = cursor;
     return best;
 }

@@ -55,3 +55,26 @@ void DlodLodPasses(DlodModel& model, TankList& tanks, const TankPassInput& in, T
     }
     TankBasePass(tanks, model.boundsMin, model.boundsMax, in, out);
 }
+
+void DlodBatchedPasses(DlodModel& model, TankList& tanks, TankBatch& batch, const TankPassInput& in,
+                       TankPassCounters& out) {
+    TankPassBegin(in, model.vertexBuffer, model.indexBuffer, STRIDE);
+    const TankMorphSource source{model.vertexBuffer, STRIDE, offsetof(DlodVertex, positionDelta),
+                                 offsetof(DlodVertex, normalDelta)};
+    if (in.geomorphing) {
+        TankBatchPasses(batch, tanks, model.boundsMin, model.boundsMax, in, source, out,
+                        [&](TankInstance& t, TankBatchMorph* morph) {
+                            const float f = DlodChooseMorph(t, model);
+                            if (!t.level) return false;
+                            const float ordinal = static_cast<float>(t.level->ordinal);
+                            *morph = TankBatchMorph{ordinal, ordinal, f, t.level->firstIndex, t.level->indexCount};
+                            return true;
+                        });
+    } else {
+        TankBatchPasses(batch, tanks, model.boundsMin, model.boundsMax, in, source, out,
+                        [&](TankInstance& t, TankBatchMorph*) {
+                            DlodHoldLevel(t, model);
+                            return false;
+                        });
+    }
+}

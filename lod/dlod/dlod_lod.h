@@ -15,6 +15,10 @@
 //    tank whose box (the model's bounds under its matrix) lies wholly outside the view
 //    volume is neither drawn nor counted in either pass; its level is still chosen, so it
 //    comes back at the level it would have shown. Nothing allocates.
+//  - DlodBatchedPasses draws the same frame through the batched passes
+//    (lod/pass/tank_batch.h): the same level choice per tank in the same order, one
+//    multi-draw per pass; the base pass's empty draws are left out. Needs TankBatchCreate
+//    to have succeeded.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +26,12 @@
 #include "core/math.h"
 #include "lod/dlod/dlod_model.h"
 #include "lod/dlod/dlod_tank.h"
+#include "lod/pass/tank_batch.h"
 #include "lod/pass/tank_pass.h"
 
 float DlodChooseMorph(TankInstance& tank, DlodModel& model);
 void DlodHoldLevel(TankInstance& tank, DlodModel& model);
 
 void DlodLodPasses(DlodModel& model, TankList& tanks, const TankPassInput& in, TankPassCounters& out);
+void DlodBatchedPasses(DlodModel& model, TankList& tanks, TankBatch& batch, const TankPassInput& in,
+                       TankPassCounters& out);

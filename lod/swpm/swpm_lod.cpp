@@ -142,3 +142,26 @@ void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const TankPassInput& in, Tan
     }
     TankBasePass(tanks, mesh.boundsMin, mesh.boundsMax, in, out);
 }
+
+void SwpmBatchedPasses(SwpmMesh& mesh, TankList& tanks, TankBatch& batch, const TankPassInput& in,
+                       TankPassCounters& out) {
+    TankPassBegin(in, mesh.vertexBuffer, mesh.indexBuffer, VERTEX_STRIDE);
+    const TankMorphSource source{mesh.morphBuffer, MORPH_STRIDE, 0, 16};
+    if (in.geomorphing) {
+        TankBatchPasses(batch, tanks, mesh.boundsMin, mesh.boundsMax, in, source, out,
+                        [&](TankInstance& t, TankBatchMorph* morph) {
+                            if (!SwpmAdvanceMorph(t, mesh.records, in.frameMs)) return false;
+                            const WindowRecord& fine = recordOf(t.fineRecord);
+                            const WindowRecord& coarse = recordOf(t.coarseRecord);
+                            *morph = TankBatchMorph{static_cast<float>(fine.index), static_cast<float>(coarse.index),
+                                                    t.morph, fine.start, coarse.start - fine.start};
+                            return true;
+                        });
+    } else {
+        TankBatchPasses(batch, tanks, mesh.boundsMin, mesh.boundsMax, in, source, out,
+                        [&](TankInstance& t, TankBatchMorph*) {
+                            SwpmHoldWindow(t, mesh);
+                            return false;
+                        });
+    }
+}

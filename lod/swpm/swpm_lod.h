@@ -21,11 +21,15 @@
 //    its window bookkeeping still runs, so it comes back at the window it would have
 //    shown. Needs the GL entry points bound and the model's buffers made. Nothing
 //    allocates.
+//  - SwpmBatchedPasses draws the same frame through the batched passes
+//    (lod/pass/tank_batch.h): the same bookkeeping per tank in the same order, one
+//    multi-draw per pass. Needs TankBatchCreate to have succeeded.
 #pragma once
 
 #include <cstdint>
 
 #include "core/math.h"
+#include "lod/pass/tank_batch.h"
 #include "lod/pass/tank_pass.h"
 #include "lod/swpm/swpm_mesh.h"
 #include "lod/swpm/swpm_tank.h"
@@ -35,3 +39,5 @@ bool SwpmAdvanceMorph(TankInstance& tank, WindowRecordList& records, float frame
 void SwpmHoldWindow(TankInstance& tank, SwpmMesh& mesh);
 
 void SwpmLodPasses(SwpmMesh& mesh, TankList& tanks, const TankPassInput& in, TankPassCounters& out);
+void SwpmBatchedPasses(SwpmMesh& mesh, TankList& tanks, TankBatch& batch, const TankPassInput& in,
+                       TankPassCounters& out);

@@ -168,6 +168,8 @@ TEST(FrameAllocations, OwnCodeAllocatesNothingOverAHundredFrames) {
         {"the start settings", {}},
         {"culling on, geomorphing off, unlit, panel shown",
          {ID_RENDER_CULL, ID_RENDER_GEOMORPHING, ID_RENDER_LIGHT, ID_RENDER_UI}},
+        {"batched draws, culling on", {ID_RENDER_BATCHED, ID_RENDER_CULL}},
+        {"batched draws, geomorphing off, wireframe", {ID_RENDER_BATCHED, ID_RENDER_GEOMORPHING, ID_RENDER_WIREFRAME}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

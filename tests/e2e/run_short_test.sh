@@ -49,7 +49,8 @@ done
 
 # Every row is cut at the end of the intro by the clock: each reports the flight's 4 seconds,
 # give or take one results line, however its first lines fell around the Play key.
-awk -F': ' '/"program":/ { name = $2 } /"seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
+# (The row's own "seconds", not those of its submission lines, which hold a flight of their own.)
+awk -F': ' '/"program":/ { name = $2 } /^      "seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
 [ "$(wc -l <"$tmp/seconds.txt")" = 3 ] || fail "summary.json: $(cat "$tmp/seconds.txt")"
 while IFS='|' read -r name seconds; do
     awk -v s="$seconds" 'BEGIN { exit !(s >= 2.7 && s <= 5.3) }' ||
@@ -79,6 +80,10 @@ if [ -x "$build/bench/perf/swpm_limit" ] && [ -x "$build/bench/perf/dlod_popping
     [ "$(grep -c '"limit": {"share_mean": [0-9.]*' "$run/summary.json")" = 2 ] || fail "summary.json: no limit share"
     grep -q "^share of the renderer's limit" "$tmp/out.txt" || fail "the table has no limit share"
     grep -q '^popping' "$tmp/out.txt" || fail "the table has no popping rows"
+    # The submission figure: both paths of the two programs, full detail's own.
+    [ "$(grep -c '"path": "batched", "fps": [0-9.]*, .*"speedup": [0-9.]*' "$run/summary.json")" = 2 ] ||
+        fail "summary.json: $(grep -A2 '"submission"' "$run/summary.json")"
+    grep -q '^submission (FPS on the flight under GALLIUM_NOOP=1' "$tmp/out.txt" || fail "the table has no submission"
     [ "$(head -c 4 "$run/popping.png" | tail -c 3)" = "PNG" ] || fail "popping.png is not a PNG picture"
     # A popping figure that cannot be written (a full disk) is no figure: the tool fails.
     (cd "$run/swpm_demo" && "$build/bench/perf/swpm_popping" demo.txt on 1000 >/dev/full 2>"$tmp/full.txt")

@@ -152,6 +152,30 @@ TEST_F(UiGl, PickingAnItemPostsItsCommandWithoutTouchingTheMark) {
     }
 }
 
+// A greyed item (a switch the driver cannot serve) is not picked; given back, it is, under
+// the text it was given meanwhile.
+TEST_F(UiGl, GreyedItemIsNotPickedUntilItIsEnabledAgain) {
+    ASSERT_EQ(PlSetMenu(window, TEST_MENU), 0);
+    EXPECT_TRUE(PlIsMenuItemEnabled(window, 40008));
+    EXPECT_EQ(PlEnableMenuItem(window, 40008, false), 1);
+    EXPECT_FALSE(PlIsMenuItemEnabled(window, 40008));
+    EXPECT_EQ(PlSetMenuItemText(window, 40008, "&Wireframe (unavailable here)\tW"), 1);
+    EXPECT_EQ(PlEnableMenuItem(window, 99999, false), 0);
+    // The pop-up runs a loop of its own: its keys are queued before anything is pumped.
+    xtest::SendKey(top, XK_r, Mod1Mask);
+    xtest::SendKey(top, XK_w);
+    xtest::SendKey(top, XK_Escape);
+    xtest::PumpFor(400);
+    EXPECT_EQ(Count(WM_COMMAND), 0) << "the greyed item is not picked";
+
+    g_seen.clear();
+    EXPECT_EQ(PlEnableMenuItem(window, 40008, true), 1);
+    xtest::SendKey(top, XK_r, Mod1Mask);
+    xtest::SendKey(top, XK_w);
+    ASSERT_TRUE(CommandSeen());
+    EXPECT_EQ(Last(WM_COMMAND)->wParam, 40008u);
+}
+
 TEST_F(UiGl, MenuKeysAreNotAcceleratorsByThemselves) {
     ASSERT_EQ(PlSetMenu(window, TEST_MENU), 0);
     // W is shown beside Wireframe, but only the accelerator step turns it into a command.

@@ -193,7 +193,7 @@ TEST(SummaryOutput, JsonWithoutFiguresUsesNull) {
 
 // limit.txt and popping.txt as the figure programs print them.
 const char* const LIMIT =
-    " time_ms       tris  program    fixed  trivial   share share_min share_max frame_ms\n"
+    " time_ms       tris  program     same    unlit   share share_min share_max frame_ms\n"
     "       0    5769480    40.06    44.97    43.10   0.891     0.850     0.934    212.5\n"
     "   30000    6221828    84.12    86.45    88.01   0.973     0.902     1.012    198.0\n";
 const char* const POPPING =
@@ -210,8 +210,8 @@ TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
     ASSERT_EQ(SummaryParsePopping(POPPING, p.popping, error), 0) << error.get();
     ASSERT_EQ(p.limit.size(), 2u);
     EXPECT_DOUBLE_EQ(p.limit[1].timeMs, 30000);
-    EXPECT_DOUBLE_EQ(p.limit[1].fixedMtps, 86.45);
-    EXPECT_DOUBLE_EQ(p.limit[1].trivialMtps, 88.01);
+    EXPECT_DOUBLE_EQ(p.limit[1].sameMtps, 86.45);
+    EXPECT_DOUBLE_EQ(p.limit[1].unlitMtps, 88.01);
     EXPECT_DOUBLE_EQ(p.limit[1].shareMax, 1.012);
     EXPECT_DOUBLE_EQ(p.limit[0].frameMs, 212.5);
     SummaryLimitFigures lf;
@@ -240,7 +240,7 @@ TEST(SummaryFigures, LimitAndPoppingAreReadAndShown) {
                         "\"round_share_min\": 0.850, \"round_share_max\": 1.012"),
               std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"fixed_mtps\": 86.45, \"trivial_mtps\": 88.01, \"share\": 0.973, \"share_min\": 0.902, "
+    EXPECT_NE(json.find("\"same_picture_mtps\": 86.45, \"unlit_mtps\": 88.01, \"share\": 0.973, \"share_min\": 0.902, "
                         "\"share_max\": 1.012, \"frame_ms\": 198.0}"),
               std::string::npos)
         << json;
@@ -269,8 +269,12 @@ TEST(SummaryFigures, MalformedFigureLinesNameTheirNumber) {
         {"heading\n0 1 2 3 4 5 6 7\n", "", "limit.txt line 2: not nine numbers"},
         {"0 1 2 3 4 5 6 7 nan\n", "", "limit.txt line 1: not nine numbers"},
         {"heading\n0 1 2 3 4 0.9\n", "", "limit.txt line 2: six numbers, an older limit figure (measure it again)"},
-        {"heading\n0 1 2 3 4 5 6 7 8\nERROR: at 12000 ms: the program drew 3 triangle indices\r\n", "",
-         "limit.txt line 3: ERROR: at 12000 ms: the program drew 3 triangle indices"},
+        {" time_ms tris program same unlit share\n0 1 2 3 4 5 6 7 8\nERROR: at 12000 ms: the program drew 3 "
+         "triangle indices\r\n",
+         "", "limit.txt line 3: ERROR: at 12000 ms: the program drew 3 triangle indices"},
+        {" time_ms tris program fixed trivial share\n0 1 2 3 4 5 6 7 8\n", "",
+         "limit.txt line 2: no \"same unlit\" heading before it, an older limit figure against the unlit reference "
+         "alone (measure it again)"},
         {"", "\nx geomorphing on: frames 3 mean 0.1 p99 0.2\n", "popping.txt line 2: not a popping line"},
         {"", "x geomorphing maybe: frames 3 mean 0.1 p99 0.2 max 0.3 at 5 ms any 0.4 max 0.5\n",
          "popping.txt line 1: not a popping line"},

@@ -250,6 +250,7 @@ bool IsKnownCommand(int command) {
     case ID_DEMO_PLAY:
     case ID_OBJECTS:
     case ID_RENDER_CULL:
+    case ID_RENDER_BATCHED:
     case ID_CAMERA_HOME: return true;
     default: return false;
     }
@@ -267,6 +268,7 @@ bool IsKnownKey(int key) {
     case 'L':
     case 'U':
     case 'W':
+    case 'B':
     case 'P':
     case 'R':
     case '1':

@@ -4,6 +4,7 @@
 
 #include "tools/report/report_fields.h"
 #include "tools/report/report_html.h"
+#include "tools/report/report_submit.h"
 
 namespace {
 
@@ -117,7 +118,8 @@ std::string Lead(const ReportRun& run) {
 std::string Contents() {
     return "<nav>On this page: <a href=\"#summary-table\">summary</a><a href=\"#plots\">over the flight</a>"
            "<a href=\"#image-error\">image error</a><a href=\"#popping\">popping</a><a href=\"#limit\">renderer&#39;s "
-           "limit</a><a href=\"#profile\">profile</a><a href=\"#what-ran\">what ran</a><a href=\"#file-list\">files</a>"
+           "limit</a><a href=\"#submission\">submission</a><a href=\"#profile\">profile</a><a href=\"#what-ran\">what "
+           "ran</a><a href=\"#file-list\">files</a>"
            "</nav>\n";
 }
 
@@ -389,7 +391,8 @@ std::string Files(const ReportRun& run) {
 std::string ReportRunPage(const ReportRun& run, const std::vector<ReportPlot>& plots, const std::string& plotError) {
     std::string page = ReportPageStart("Benchmark run " + run.stamp);
     page += Problems(run, plotError) + Lead(run) + Contents();
-    page += SummaryTable(run) + Plots(run, plots) + ImageError(run) + Popping(run) + Limit(run) + Profile(run);
+    page += SummaryTable(run) + Plots(run, plots) + ImageError(run) + Popping(run) + Limit(run) +
+            ReportSubmission(run) + Profile(run);
     page += WhatRan(run) + OtherPictures(run, plots) + Files(run);
     return page + ReportPageEnd();
 }

@@ -22,6 +22,7 @@
 #include "tools/runner/run_play.h"
 #include "tools/runner/run_plot.h"
 #include "tools/runner/run_provenance.h"
+#include "tools/runner/run_submit.h"
 #include "tools/runner/run_window.h"
 
 namespace {
@@ -41,7 +42,8 @@ void Usage(FILE* f) {
         "  --demo FILE         play FILE instead of the model folder's flight.txt, e.g. a flight you recorded\n"
         "  --accept-warnings   play a demo that the demo check warns about\n"
         "  --only LIST         some of the rows, comma-separated: swpm (swpm_demo), dlod (dlod_demo), full\n"
-        "                      (full_detail), in that order or yours\n"
+        "                      (full_detail), in that order or yours; swpm_batched and dlod_batched play\n"
+        "                      the programs with Batched draws on (only when named)\n"
         "  --curve A,B,G,E,O   play every row with this level-of-detail curve (LOD_CURVE)\n"
         "  --open swpm|dlod    fly one program yourself in build/fly/ (R records)\n"
         "  --out DIR           where the run folders go (default: BUILD/runs)\n"
@@ -247,8 +249,10 @@ std::vector<std::string> CopyModels(Run& r) {
         RunError error;
         bool ok = RunMakeDirs(out, error) == 0;
         for (const char* f : row.files) ok = ok && RunCopyFile(from + "/" + f, out + "/" + f, error) == 0;
-        std::string info = "levels\t" + std::to_string(row.figureTool ? r.modelLevels : 1) + "\n";
-        if (row.figureTool)
+        // Full detail has one level; every other row, the batched ones too, the model's.
+        const bool modelLevels = *row.modelFolder == '\0';
+        std::string info = "levels\t" + std::to_string(modelLevels ? r.modelLevels : 1) + "\n";
+        if (modelLevels)
             for (const std::string& note : r.modelNotes) info += "note\t" + note + "\n";
         ok = ok && RunWriteText(out + "/model.txt", info, error) == 0;
         problems.push_back(ok ? "" : error.get());
@@ -301,8 +305,12 @@ void PlayRows(Run& r, Display* dpy, const RunRecord& record) {
     std::vector<unsigned long long> ends(r.o.rows.size()), introEnds(r.o.rows.size());
     for (size_t i = 0; i < r.o.rows.size(); ++i) {
         RunError error;
-        if (copied[i].empty() &&
-            PrepareRow(r, r.folder + "/" + RunRowOf(r.o.rows[i]).folder, &ends[i], &introEnds[i], error) != 0)
+        const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (copied[i].empty() && PrepareRow(r, r.folder + "/" + row.folder, &ends[i], &introEnds[i], error) != 0)
+            copied[i] = error.get();
+        // A batched row's copy of the demo starts with the Batched draws switch.
+        else if (copied[i].empty() && row.batched &&
+                 RunMarkDemoBatched(r.folder + "/" + row.folder + "/demo.txt", error) != 0)
             copied[i] = error.get();
     }
     // The demo the copies were made from is the one the record names.
@@ -354,9 +362,15 @@ void PlayRows(Run& r, Display* dpy, const RunRecord& record) {
 // their spread. Then the image error and the popping figures, which time nothing, side by
 // side, the image error (the longest) first.
 void RunAllFigures(Run& r) {
-    std::vector<RunFigureJob> timed, untimed, popping;
+    std::vector<RunFigureJob> timed, untimed, popping, submit;
     for (size_t i = 0; i < r.labels.size(); ++i) {
         const RunRowInfo& row = RunRowOf(r.o.rows[i]);
+        if (r.rowOk[i]) {
+            std::string note;
+            const std::vector<RunFigureJob> more = RunSubmitJobs(row, r.folder + "/" + row.folder, r.perf, note);
+            if (!note.empty()) std::printf("note: %s\n", note.c_str());
+            submit.insert(submit.end(), more.begin(), more.end());
+        }
         if (!row.figureTool) continue;  // full detail: one level only, nothing to compare
         if (!r.rowOk[i]) {
             std::printf("note: %s did not play to its end, so no limit, popping figure or image error for it\n",
@@ -383,6 +397,12 @@ void RunAllFigures(Run& r) {
         std::fflush(stdout);
         RunFigures(timed, std::min(parallel, static_cast<int>(timed.size())), &g_stop, r.failed, &interrupted);
     }
+    if (!submit.empty() && !interrupted && !g_stop) {
+        // Each keeps one processor busy for the flight's time; nothing else runs beside them.
+        std::printf("The submission figure: %zu flights under GALLIUM_NOOP=1 side by side\n", submit.size());
+        std::fflush(stdout);
+        RunFigures(submit, static_cast<int>(submit.size()), &g_stop, r.failed, &interrupted);
+    }
     if (!untimed.empty() && !interrupted && !g_stop) {
         std::printf("The image error and the popping figures: %zu %s, %d at a time\n", untimed.size(),
                     untimed.size() == 1 ? "job" : "jobs", parallel);
@@ -391,6 +411,7 @@ void RunAllFigures(Run& r) {
     }
     if (!g_stop) return;
     // The figures cut short, and those never started, are no figures: the summary says so.
+    timed.insert(timed.end(), submit.begin(), submit.end());
     timed.insert(timed.end(), untimed.begin(), untimed.end());
     RunError error;
     if (RunMarkInterrupted(timed, error) != 0) r.failed.push_back(error.get());

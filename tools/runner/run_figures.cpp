@@ -86,7 +86,16 @@ std::vector<RunFigureJob> RunFigureJobs(const std::string& label, const std::str
         return {};
     }
     std::vector<RunFigureJob> jobs;
-    jobs.push_back({label + " limit figure", limit, {"demo.txt"}, folder, "limit.txt", "limit.log", "", "", "limit"});
+    // The limit tool writes limit.txt whole or not at all (temporary file, then rename).
+    jobs.push_back({label + " limit figure",
+                    limit,
+                    {"demo.txt", "--out", "limit.txt"},
+                    folder,
+                    "limit.out",
+                    "limit.log",
+                    "",
+                    "",
+                    "limit"});
     for (const char* g : {"on", "off"}) {
         const std::string part = std::string("popping-") + g;
         jobs.push_back({label + " popping figure, geomorphing " + g,

@@ -2,7 +2,7 @@
 // other in the rows' folders after every row has played.
 //
 // Contract:
-//  - RunFigureJobs lists, per row with figure tools, `<tool>_limit demo.txt > limit.txt`
+//  - RunFigureJobs lists, per row with figure tools, `<tool>_limit demo.txt --out limit.txt`
 //    and `<tool>_popping demo.txt on|off STRIDE`, whose outputs are joined, on first, into
 //    popping.txt, as a sequential run writes it. A row whose tools are missing from the build
 //    gets none and a note. RunImageErrorJobs lists the row's image-error measure likewise.

@@ -10,9 +10,51 @@
 namespace {
 
 const RunRowInfo ROWS[] = {
-    {"swpm_demo", "swpm_demo", "swpm_demo", "", {"t72_vb.txt", "t72_s.txt", "t72_e.txt"}, "swpm", "swpm"},
-    {"dlod_demo", "dlod_demo", "dlod_demo", "", {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"}, "dlod", "dlod"},
-    {"full detail", "full_detail", "swpm_demo", "full", {"t72_vb.txt", "t72_s.txt", "t72_e.txt"}, nullptr, "full"},
+    {"swpm_demo",
+     "swpm_demo",
+     "swpm_demo",
+     "",
+     {"t72_vb.txt", "t72_s.txt", "t72_e.txt"},
+     "swpm",
+     "swpm",
+     "swpm",
+     false},
+    {"dlod_demo",
+     "dlod_demo",
+     "dlod_demo",
+     "",
+     {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"},
+     "dlod",
+     "dlod",
+     "dlod",
+     false},
+    {"full detail",
+     "full_detail",
+     "swpm_demo",
+     "full",
+     {"t72_vb.txt", "t72_s.txt", "t72_e.txt"},
+     nullptr,
+     "full",
+     "swpm",
+     false},
+    {"swpm_demo batched",
+     "swpm_demo_batched",
+     "swpm_demo",
+     "",
+     {"t72_vb.txt", "t72_s.txt", "t72_e.txt"},
+     nullptr,
+     "swpm_batched",
+     "swpm",
+     true},
+    {"dlod_demo batched",
+     "dlod_demo_batched",
+     "dlod_demo",
+     "",
+     {"t72d_vb.txt", "t72d_dlod.txt", "t72d_ds.txt"},
+     nullptr,
+     "dlod_batched",
+     "dlod",
+     true},
 };
 
 struct RowName {
@@ -21,9 +63,19 @@ struct RowName {
 };
 
 const RowName ROW_NAMES[] = {
-    {"swpm", RunRowKind::SWPM},        {"swpm_demo", RunRowKind::SWPM}, {"dlod", RunRowKind::DLOD},
-    {"dlod_demo", RunRowKind::DLOD},   {"full", RunRowKind::FULL},      {"full_detail", RunRowKind::FULL},
+    {"swpm", RunRowKind::SWPM},
+    {"swpm_demo", RunRowKind::SWPM},
+    {"dlod", RunRowKind::DLOD},
+    {"dlod_demo", RunRowKind::DLOD},
+    {"full", RunRowKind::FULL},
+    {"full_detail", RunRowKind::FULL},
     {"full detail", RunRowKind::FULL},
+    {"swpm_batched", RunRowKind::SWPM_BATCHED},
+    {"swpm_demo_batched", RunRowKind::SWPM_BATCHED},
+    {"swpm_demo batched", RunRowKind::SWPM_BATCHED},
+    {"dlod_batched", RunRowKind::DLOD_BATCHED},
+    {"dlod_demo_batched", RunRowKind::DLOD_BATCHED},
+    {"dlod_demo batched", RunRowKind::DLOD_BATCHED},
 };
 
 std::vector<std::string> SplitCommas(const std::string& s) {
@@ -97,8 +149,8 @@ int RunParseRows(const std::string& list, std::vector<RunRowKind>& rows, RunErro
             if (name == r.name) found = &r;
         if (!found) {
             error.set(
-                "--only takes swpm (or swpm_demo), dlod (or dlod_demo) and full (or full_detail), "
-                "comma-separated (got \"%s\")",
+                "--only takes swpm (or swpm_demo), dlod (or dlod_demo), full (or full_detail), swpm_batched "
+                "and dlod_batched, comma-separated (got \"%s\")",
                 name.c_str());
             return 1;
         }

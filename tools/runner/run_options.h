@@ -8,7 +8,8 @@
 //    numbers, finite as floats; no hexadecimal, NaN or infinity), or options that exclude each other.
 //    Nothing is touched on disk; checking the folders and files named is the caller's job.
 //  - Rows may be named by their short name (swpm, dlod, full), their program (swpm_demo,
-//    dlod_demo) or their folder (full_detail); they play in the order given.
+//    dlod_demo) or their folder (full_detail); they play in the order given. The rows with
+//    batched draws (swpm_batched, dlod_batched) play only when named.
 //  - RunRowOf gives a row's label, folder, program and model files.
 //  - Allocation is by the standard containers.
 #pragma once
@@ -18,7 +19,7 @@
 
 #include "tools/runner/run_child.h"
 
-enum class RunRowKind { SWPM, DLOD, FULL };
+enum class RunRowKind { SWPM, DLOD, FULL, SWPM_BATCHED, DLOD_BATCHED };
 
 struct RunRowInfo {
     const char* label;        // "swpm_demo", "dlod_demo", "full detail"
@@ -28,6 +29,8 @@ struct RunRowInfo {
     const char* files[3];     // the model files the program reads
     const char* figureTool;   // prefix of its figure tools ("swpm"), or nullptr (full detail)
     const char* name;         // its name in --only and the record: "swpm", "dlod", "full"
+    const char* submitTool;   // prefix of its submission figure's tool (run_submit.h)
+    bool batched;             // plays with Batched draws on (run_submit.h)
 };
 
 struct RunOptions {

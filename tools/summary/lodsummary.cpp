@@ -82,6 +82,11 @@ bool LoadProgram(const std::string& label, const std::string& folder, SummaryPro
         p.figuresError = figureError.get();
     if (ReadWhole(folder + "/popping.txt", text) && SummaryParsePopping(text, p.popping, figureError) != 0)
         p.figuresError = figureError.get();
+    // A submission figure cut short is left out: its flights did not all end.
+    const bool submitCut =
+        ReadWhole(folder + "/interrupted.txt", text) && ("\n" + text).find("\nsubmission\n") != std::string::npos;
+    if (!submitCut && ReadWhole(folder + "/submit.txt", text) && SummaryParseSubmit(text, p.submit, figureError) != 0)
+        p.figuresError = figureError.get();
     ErrorText<256> imageError;
     if (ReadWhole(folder + "/image_error.txt", text)) {
         p.hasImage = SummaryParseImage(text, p.image, imageError) == 0;

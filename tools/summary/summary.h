@@ -39,6 +39,7 @@
 #include "core/error_text.h"
 #include "tools/summary/summary_image.h"
 #include "tools/summary/summary_perf.h"
+#include "tools/summary/summary_submit.h"
 
 constexpr int SUMMARY_PHASE_COUNT = 6;
 // Phase names in report order.
@@ -83,7 +84,8 @@ struct SummaryProgram {
     std::vector<SummaryPopping> popping;   // from popping.txt, likewise
     bool hasImage = false;                 // image_error.txt, when the run measured it
     SummaryImage image;
-    std::string figuresError;  // why one of those could not be read, or empty
+    std::vector<SummarySubmitLine> submit;  // from submit.txt, likewise
+    std::string figuresError;               // why one of those could not be read, or empty
     // How each figure ended when the run cut it short ("interrupted"), else empty: such a
     // figure is no figure, whatever its file holds.
     std::string limitStatus, poppingStatus, imageStatus;

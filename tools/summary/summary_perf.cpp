@@ -21,8 +21,11 @@ int SummaryParseLimit(const std::string& text, std::vector<SummaryLimitPoint>& p
     points.clear();
     std::istringstream in(text);
     std::string line;
+    bool heading = false;  // the heading of a same-picture figure came before
     for (int number = 1; std::getline(in, line); ++number) {
         size_t i = line.find_first_not_of(" \t");
+        if (line.find("time_ms") != std::string::npos)
+            heading = line.find(" same ") != std::string::npos && line.find(" unlit ") != std::string::npos;
         if (i != std::string::npos && line.compare(i, 6, "ERROR:") == 0) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             error.set("limit.txt line %d: %.200s", number, line.c_str() + i);
@@ -38,6 +41,14 @@ int SummaryParseLimit(const std::string& text, std::vector<SummaryLimitPoint>& p
                 error.set("limit.txt line %d: six numbers, an older limit figure (measure it again)", number);
             else
                 error.set("limit.txt line %d: not nine numbers", number);
+            points.clear();
+            return 1;
+        }
+        if (!heading) {
+            error.set(
+                "limit.txt line %d: no \"same unlit\" heading before it, an older limit figure against the "
+                "unlit reference alone (measure it again)",
+                number);
             points.clear();
             return 1;
         }

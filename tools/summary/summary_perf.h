@@ -1,16 +1,18 @@
-// The run's two figures beside the frame rate: the renderer's limit for the triangles a
+// The run's two figures beside the frame rate: the renderer's limit for the picture a
 // program drew ("limit.txt", written by <program>_limit) and the popping figure
 // ("popping.txt", written by <program>_popping), as read back from a program's folder.
 //
 // Contract:
 //  - SummaryParseLimit takes the lines that hold nine numbers: time in ms, triangles per
-//    frame, the program's MTPS, the fixed-function and the transform-only reference's
-//    MTPS, the program's share of the faster reference (median over the rounds), the
-//    rounds' smallest and largest share, and the frame time the levels settled over. The
-//    heading is skipped. It fails with the line's number on a line that starts with a
+//    frame, the program's MTPS, the MTPS of the same picture drawn in one call (lit, grid
+//    and text) and of the unlit one-call silhouette, the program's share of the
+//    same-picture reference (median over the rounds), the rounds' smallest and largest
+//    share, and the frame time the levels settled over. The heading ("time_ms ... same
+//    unlit ...") is skipped. It fails with the line's number on a line that starts with a
 //    digit but does not hold nine finite numbers (the older six-number lines, whose
-//    reference was no limit, are named as such), and on a point the figure program could
-//    not measure ("ERROR: ..."). No line is no failure.
+//    reference was no limit, are named as such), on figure lines without that heading
+//    before them (an older figure, against the unlit reference alone), and on a point the
+//    figure program could not measure ("ERROR: ..."). No line is no failure.
 //  - SummaryParsePopping takes the lines "<program> geomorphing on|off: frames N mean M
 //    p99 P max X at T ms any A max Y shown S p99 Q max Z at U ms" (M, P, X: the popped
 //    share from level switching alone, A, Y: the share that changed at all, S, Q, Z: the
@@ -32,9 +34,9 @@ struct SummaryLimitPoint {
     double timeMs;
     double triangles;  // per frame
     double programMtps;
-    double fixedMtps;           // the same triangles, one draw, fixed function
-    double trivialMtps;         // likewise, by a transform-only vertex program
-    double share;               // median over the rounds of the faster reference's frame time over the program's
+    double sameMtps;            // the same picture, its triangles in one draw, lit, with grid and text
+    double unlitMtps;           // the same triangles, one draw, unlit, without normals, grid or text
+    double share;               // median over the rounds of the same-picture reference's frame time over the program's
     double shareMin, shareMax;  // the rounds' extremes
     double frameMs;             // the frame time the levels settled over
 };

@@ -93,8 +93,8 @@ void AppendFiguresJson(std::string& out, const SummaryProgram& p) {
             Append(out, "%s\n        {\"time_ms\": %s, \"triangles\": %s, \"program_mtps\": %s, ", i ? "," : "",
                    JsonNumber(true, l.timeMs, 0).c_str(), JsonNumber(true, l.triangles, 0).c_str(),
                    JsonNumber(true, l.programMtps, 2).c_str());
-            Append(out, "\"fixed_mtps\": %s, \"trivial_mtps\": %s, \"share\": %s, ",
-                   JsonNumber(true, l.fixedMtps, 2).c_str(), JsonNumber(true, l.trivialMtps, 2).c_str(),
+            Append(out, "\"same_picture_mtps\": %s, \"unlit_mtps\": %s, \"share\": %s, ",
+                   JsonNumber(true, l.sameMtps, 2).c_str(), JsonNumber(true, l.unlitMtps, 2).c_str(),
                    JsonNumber(true, l.share, 3).c_str());
             Append(out, "\"share_min\": %s, \"share_max\": %s, \"frame_ms\": %s}",
                    JsonNumber(true, l.shareMin, 3).c_str(), JsonNumber(true, l.shareMax, 3).c_str(),
@@ -174,8 +174,8 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
     }
     if (anyLimit) {
         Append(out,
-               "\nshare of the renderer's limit (MTPS over that of the same triangles drawn the fastest way, "
-               "one draw, held still):\n");
+               "\nshare of the renderer's limit (MTPS over that of the same picture, lit, with grid and text, "
+               "its triangles in one draw, held still):\n");
         Append(out, "%-12s %7s %7s %7s %7s %14s\n", "program", "points", "mean", "min", "max", "rounds min-max");
         for (const SummaryProgram& p : programs) {
             SummaryLimitFigures lf;
@@ -200,7 +200,7 @@ void AppendFiguresTable(std::string& out, const std::vector<SummaryProgram>& pro
     }
 }
 
-void AppendProgramJson(std::string& out, const SummaryProgram& p) {
+void AppendProgramJson(std::string& out, const std::vector<SummaryProgram>& programs, const SummaryProgram& p) {
     const SummaryFigures& f = p.figures;
     const bool h = f.hasFigures;
     Append(out, "    {\n      \"program\": %s,\n      \"status\": %s,\n", JsonString(p.name).c_str(),
@@ -223,6 +223,7 @@ void AppendProgramJson(std::string& out, const SummaryProgram& p) {
     for (size_t i = 0; i < p.modelNotes.size(); ++i) out += (i ? ", " : "") + JsonString(p.modelNotes[i]);
     out += "],\n";
     AppendFiguresJson(out, p);
+    SummaryAppendSubmitJson(out, programs, p);
     if (!p.hasReport) {
         out += "      \"profile\": null\n    }";
         return;
@@ -278,7 +279,7 @@ std::string SummaryJson(const std::vector<SummaryProgram>& programs, const std::
     }
     out += "  \"programs\": [\n";
     for (size_t i = 0; i < programs.size(); ++i) {
-        AppendProgramJson(out, programs[i]);
+        AppendProgramJson(out, programs, programs[i]);
         out += i + 1 < programs.size() ? ",\n" : "\n";
     }
     Append(out, "  ],\n  \"baseline\": %s,\n  \"speedup_over_baseline\": {", JsonString(baseline).c_str());
@@ -342,6 +343,7 @@ std::string SummaryTable(const std::vector<SummaryProgram>& programs, const std:
             if (!c.second->empty())
                 Append(out, "%s: %s: %s, so no figure\n", p.name.c_str(), c.first, c.second->c_str());
     }
+    SummaryAppendSubmitTable(out, programs);
     if (!speedups.empty()) Append(out, "\nspeed-up: mean FPS over that of \"%s\"\n", baseline.c_str());
     return out;
 }
