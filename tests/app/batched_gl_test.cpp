@@ -168,7 +168,9 @@ TEST(BatchedDraws, SamePictureAsPerTankDrawsAlongTheFlight) {
                 ASSERT_TRUE(app.m_batched);
                 const CBatchProbe::Frame batched = app.Draw(start, 20.0f);
                 morphCommands += static_cast<size_t>(app.m_batch.morphCount);
-                if (geomorphing) EXPECT_GT(app.m_batch.morphCount, 0) << "tanks morph in this frame";
+                if (geomorphing) {
+                    EXPECT_GT(app.m_batch.morphCount, 0) << "tanks morph in this frame";
+                }
                 app.m_batched = false;
 
                 ASSERT_EQ(perTank.pixels.size(), batched.pixels.size());

@@ -88,7 +88,9 @@ public:
                 EXPECT_LE(x + right, static_cast<float>(w)) << w << ": " << text;
                 EXPECT_GT(y + bottom, 0.0f);
                 EXPECT_LE(y + top, 700.0f);
-                if (right <= 148.0f) EXPECT_EQ(x, static_cast<float>(w) - 150.0f) << "at its place: " << text;
+                if (right <= 148.0f) {
+                    EXPECT_EQ(x, static_cast<float>(w) - 150.0f) << "at its place: " << text;
+                }
             }
             float wideRight = 0.0f;
             TextMeasure(wide, nullptr, nullptr, &wideRight, nullptr);
