@@ -1,7 +1,7 @@
 // lodtune: the image error of a program's level of detail against full detail, and the
-// search for a response curve (docs/lodtune.md). Each program's application is its own build, so this command checks the
-// arguments and runs the engine of the program --program names (lodtune_swpm or
-// lodtune_dlod, beside it) with the same arguments.
+// search for a response curve (docs/lodtune.md). Each program's application is its own build, so this command checks
+// the arguments and runs the engine of the program --program names (lodtune_swpm or lodtune_dlod, beside it) with the
+// same arguments.
 #include "tools/lodtune/tune_options.h"
 
 #include <unistd.h>

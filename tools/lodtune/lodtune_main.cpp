@@ -168,8 +168,8 @@ int Measure(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& 
 void PrintEvaluation(const char* label, int number, const TuneEvaluation& e, bool meets) {
     char psnr[32];
     PrintLine("%s %d %s %s error=%.4f%% p95=%.4f%% max=%.4f%% psnr=%s triangles=%.3fM ms=%.0f %s\n", label, number,
-              e.stage, CurveText(e.curve).c_str(), e.error, e.p95, e.max,
-              ImageFormatPsnr(e.psnr, psnr, sizeof psnr), e.triangles * 1e-6, e.ms, meets ? "meets" : "misses");
+              e.stage, CurveText(e.curve).c_str(), e.error, e.p95, e.max, ImageFormatPsnr(e.psnr, psnr, sizeof psnr),
+              e.triangles * 1e-6, e.ms, meets ? "meets" : "misses");
 }
 
 // A curve's figures from one replay of the sampled frames, each drawn once.
@@ -227,9 +227,10 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
         finest.stage = "finest";
         PrintEvaluation("curve", 0, finest, finest.error <= o.budget);
         if (finest.error > o.budget) {
-            error.set("budget %g%% is below the finest curve's own error, %.4f%% (mean differing share): no curve "
-                      "gets under that floor",
-                      o.budget, finest.error);
+            error.set(
+                "budget %g%% is below the finest curve's own error, %.4f%% (mean differing share): no curve "
+                "gets under that floor",
+                o.budget, finest.error);
             return 1;
         }
     }
@@ -274,22 +275,21 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
     const double tuned = TuneMedian(bestMs);
     const double speedup = tuned > 0.0 ? TuneMedian(startMs) / tuned : 0.0;
     const double triangles = all[best].triangles > 0.0 ? all[0].triangles / all[best].triangles : 0.0;
-    PrintLine("predicted by the triangles: %.3f x fewer; timed (median of %zu draws of the sampled frames each): "
-              "%.3f x faster\n",
-              triangles, bestMs.size(), speedup);
+    PrintLine(
+        "predicted by the triangles: %.3f x fewer; timed (median of %zu draws of the sampled frames each): "
+        "%.3f x faster\n",
+        triangles, bestMs.size(), speedup);
     const bool within = TuneMeets(search, all, best);
     if (!within)
-        PrintLine("ERROR: no evaluated curve keeps the image error within %g%%; the least error is shown\n",
-                  o.budget);
+        PrintLine("ERROR: no evaluated curve keeps the image error within %g%%; the least error is shown\n", o.budget);
     const TuneCurve& c = all[best].curve;
     char goal[64];
     if (o.speed)
         std::snprintf(goal, sizeof goal, "speed=start");
     else
         std::snprintf(goal, sizeof goal, "budget=%.4f%%", TuneErrorLimit(search, all));
-    PrintLine("curve alpha=%g beta=%g gamma=%g eta=%g omega=%g error=%.4f%% %s triangles=%.3f speedup=%.3f\n",
-              c.alpha, c.beta, c.gamma, c.eta, c.omega, all[best].error, goal,
-              triangles > 0.0 ? 1.0 / triangles : 0.0, speedup);
+    PrintLine("curve alpha=%g beta=%g gamma=%g eta=%g omega=%g error=%.4f%% %s triangles=%.3f speedup=%.3f\n", c.alpha,
+              c.beta, c.gamma, c.eta, c.omega, all[best].error, goal, triangles > 0.0 ? 1.0 / triangles : 0.0, speedup);
     return within ? 0 : 2;
 }
 
@@ -382,17 +382,22 @@ int main(int argc, char** argv) {
     }
     PrintLine(
         "lodtune %s: models %s, flight %s, %zu sampled frames (every %d frame steps of %.0f ms from %u ms), "
-        "%d timed draws each; a pixel differs by more than %d of 255 in a channel\n",
+        "%s %d; a pixel differs by more than %d of 255 in a channel\n",
         PROGRAM, models.c_str(), demo.c_str(), samples.size(), o.stride, static_cast<double>(TUNE_STEP_MS),
-        FIRST_SAMPLE_MS, o.repeat, IMAGE_DIFF_THRESHOLD);
+        FIRST_SAMPLE_MS,
+        o.measure  ? "timed draws per frame"
+        : o.verify ? "pairs of flights"
+                   : "timing rounds",
+        o.repeat, IMAGE_DIFF_THRESHOLD);
     if (!o.measure && !o.verify) {
         if (o.speed)
             PrintLine("goal: the least image error at no more triangles than the start curve; time limit %.0f s\n",
                       o.timeLimitS);
         else if (o.budget < 0.0)
-            PrintLine("goal: the fewest triangles at no more image error (mean differing share) than the start "
-                      "curve; time limit %.0f s\n",
-                      o.timeLimitS);
+            PrintLine(
+                "goal: the fewest triangles at no more image error (mean differing share) than the start "
+                "curve; time limit %.0f s\n",
+                o.timeLimitS);
         else
             PrintLine("goal: the fewest triangles within %g%% image error (mean differing share); time limit %.0f s\n",
                       o.budget, o.timeLimitS);

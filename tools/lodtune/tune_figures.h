@@ -26,9 +26,9 @@
 
 struct TuneFrame {
     uint32_t timeMs;
-    double psnr;     // dB, +infinity when identical
-    double share;    // of the window's pixels, 0..1
-    double frameMs;  // the frame through the program's own passes
+    double psnr;             // dB, +infinity when identical
+    double share;            // of the window's pixels, 0..1
+    double frameMs;          // the frame through the program's own passes
     double triangles = 0.0;  // drawn by the level-of-detail passes in the frame
 };
 
@@ -39,9 +39,9 @@ struct TuneFigures {
     double shareMean, shareP95, shareP99, shareMax;
     size_t worst;  // index into the frames
     uint32_t worstMs;
-    double costMs;    // sum of the frame times
-    double medianMs;  // their median
-    double fps;       // frames / costMs, per second
+    double costMs;     // sum of the frame times
+    double medianMs;   // their median
+    double fps;        // frames / costMs, per second
     double triangles;  // summed over the frames
 };
 

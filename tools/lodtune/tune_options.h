@@ -27,9 +27,9 @@ struct TuneOptions {
     std::string demo;     // empty: demo.txt in the model folder
     std::string out;      // measure: the folder for the image-error file and pictures
     bool measure = false;
-    bool verify = false;    // --verify: `curve` against the start curve on the whole flight
-    bool speed = false;     // --speed start: the most accurate curve no slower than the start curve
-    double budget = -1.0;   // %; negative: the start curve's own error (--budget start)
+    bool verify = false;   // --verify: `curve` against the start curve on the whole flight
+    bool speed = false;    // --speed start: the most accurate curve no slower than the start curve
+    double budget = -1.0;  // %; negative: the start curve's own error (--budget start)
     double timeLimitS = 600.0;
     int stride = 0;  // 0: the mode's default
     int repeat = 0;  // 0: the mode's default

@@ -41,10 +41,11 @@ constexpr float TUNE_STEP_MS = 50.0f;
 // 700 x 700 less the band (25 pixels here). OnInit removes the program's menu, and
 // MessageLoop refuses to measure when the render area is not the program's.
 constexpr int TUNE_MENU_BAND = 25;
-constexpr GlInitSettings TUNE_WINDOW_SETTINGS{APP_WINDOW_SETTINGS.flags,     APP_WINDOW_SETTINGS.colorBits,
-                                              APP_WINDOW_SETTINGS.width,     APP_WINDOW_SETTINGS.height - TUNE_MENU_BAND,
-                                              APP_WINDOW_SETTINGS.depthBits, APP_WINDOW_SETTINGS.stencilBits,
-                                              APP_WINDOW_SETTINGS.alphaBits};
+constexpr GlInitSettings TUNE_WINDOW_SETTINGS{
+    APP_WINDOW_SETTINGS.flags,     APP_WINDOW_SETTINGS.colorBits,
+    APP_WINDOW_SETTINGS.width,     APP_WINDOW_SETTINGS.height - TUNE_MENU_BAND,
+    APP_WINDOW_SETTINGS.depthBits, APP_WINDOW_SETTINGS.stencilBits,
+    APP_WINDOW_SETTINGS.alphaBits};
 
 class CTuneApp : public CMyApp {
 public:

@@ -11,9 +11,9 @@ struct Shape {
 
 // The start shape's neighbours first, then the other kinds; the refinement moves from the best.
 const Shape SHAPES[] = {
-    {1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.0f},  {2.0f, 1.0f, 0.0f}, {1.0f, 0.5f, 0.0f},
-    {1.0f, 2.0f, 0.0f}, {0.0f, 1.0f, 0.0f},  {0.25f, 1.0f, 0.0f}, {0.5f, 2.0f, 0.0f},
-    {2.0f, 0.5f, 0.0f}, {4.0f, 1.0f, 0.0f},  {1.0f, 0.5f, 3.0f},
+    {1.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {2.0f, 1.0f, 0.0f},  {1.0f, 0.5f, 0.0f},
+    {1.0f, 2.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.25f, 1.0f, 0.0f}, {0.5f, 2.0f, 0.0f},
+    {2.0f, 0.5f, 0.0f}, {4.0f, 1.0f, 0.0f}, {1.0f, 0.5f, 3.0f},
 };
 constexpr float MATCH_PROJ = 7.5f;  // pixels: a new shape starts with the start curve's λ there
 constexpr double CLOSE = 0.02;      // a value within 2 % of the limit is on it
@@ -126,7 +126,8 @@ struct Search {
         r.shape = shape;
         const float eta = TUNE_DEFAULT_CURVE.eta;
         const Shape start{TUNE_DEFAULT_CURVE.alpha, TUNE_DEFAULT_CURVE.gamma, TUNE_DEFAULT_CURVE.omega};
-        float beta = TUNE_DEFAULT_CURVE.beta + (ShapeValue(start, eta, MATCH_PROJ) - ShapeValue(shape, eta, MATCH_PROJ));
+        float beta =
+            TUNE_DEFAULT_CURVE.beta + (ShapeValue(start, eta, MATCH_PROJ) - ShapeValue(shape, eta, MATCH_PROJ));
         std::vector<size_t> points;
         for (int n = 0; n < PER_SHAPE; ++n) {
             const size_t i = Run(Curve(shape, beta), stage);
