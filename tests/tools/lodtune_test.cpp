@@ -207,17 +207,48 @@ TEST(TuneSearch, FindsTheCheapestCurveAtTheStartCurvesErrorAndTheBestAtItsCost) 
             for (size_t j = i + 1; j < all.size(); ++j) EXPECT_FALSE(TuneSameCurve(all[i].curve, all[j].curve));
         }
         // Shapes other than the start curve's were reached: a constant, a concave and a convex one, a low
-        // slope with a raised floor.
-        bool constant = false, concave = false, convex = false, lowSlopeHighFloor = false;
+        // slope.
+        bool constant = false, concave = false, convex = false, lowSlope = false;
         for (const TuneEvaluation& e : all) {
             constant |= e.curve.alpha == 0.0f;
             concave |= e.curve.alpha > 0.0f && e.curve.gamma < 1.0f;
             convex |= e.curve.alpha > 0.0f && e.curve.gamma > 1.0f;
-            lowSlopeHighFloor |= e.curve.alpha > 0.0f && e.curve.alpha <= 0.25f && e.curve.beta >= 0.2f;
+            lowSlope |= e.curve.alpha > 0.0f && e.curve.alpha <= 0.25f;
         }
-        EXPECT_TRUE(constant && concave && convex && lowSlopeHighFloor);
+        EXPECT_TRUE(constant && concave && convex && lowSlope);
         EXPECT_LT(calls, 120);
     }
+}
+
+// Where only the smallest tanks show their error, a flat curve with a raised floor is the
+// cheapest at a budget: the search must reach a low α with a high β.
+TEST(TuneSearch, ReachesALowSlopeWithAHighFloor) {
+    int calls = 0;
+    const TuneEvaluator smallOnly = [&](const TuneCurve& c, TuneEvaluation* e) {
+        ++calls;
+        double error = 0.0, triangles = 0.0;
+        for (const Size& s : SIZES) {
+            const double lod = CurveLod(s.proj, CurveParameters{c.alpha, c.beta, c.gamma, c.eta, c.omega});
+            if (s.proj <= 2) error += s.tanks * (1.0 - lod) * (1.0 - lod) * 1e-3;
+            triangles += s.tanks * (100.0 + 900.0 * lod);
+        }
+        *e = TuneEvaluation{};
+        e->error = e->p95 = e->max = error;
+        e->triangles = triangles;
+        return 0;
+    };
+    std::vector<TuneEvaluation> all;
+    size_t best = 99;
+    const TuneSearchClock free{[] { return 0.0; }, [] { return 0.0; }};
+    ASSERT_EQ(TuneSearch(
+                  {TuneGoal::kBudget, 1.0, 1e9}, smallOnly, free, [](const TuneEvaluation&) {}, all, &best),
+              0);
+    ASSERT_LT(best, all.size());
+    EXPECT_LE(all[best].error, 1.0);
+    EXPECT_LE(all[best].curve.alpha, 0.5f);
+    EXPECT_GE(all[best].curve.beta, 0.4f);
+    // The start shape needs β = 0.48 here, 4.62 million triangles; a constant 0.55 draws 4.02 million.
+    EXPECT_LT(all[best].triangles, 4.4e6);
 }
 
 TEST(TuneSearch, StopsAtTheTimeLimitWithWhatItNeedsAfterAndFailsWithTheEvaluator) {

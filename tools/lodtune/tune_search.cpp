@@ -15,10 +15,11 @@ const Shape SHAPES[] = {
     {1.0f, 2.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.25f, 1.0f, 0.0f}, {0.5f, 2.0f, 0.0f},
     {2.0f, 0.5f, 0.0f}, {4.0f, 1.0f, 0.0f}, {1.0f, 0.5f, 3.0f},
 };
-constexpr float MATCH_PROJ = 7.5f;  // pixels: a new shape starts with the start curve's λ there
+constexpr float MATCH_PROJ = 3.0f;  // pixels: a new shape starts with the start curve's λ there (most tanks are small)
 constexpr double CLOSE = 0.02;      // a value within 2 % of the limit is on it
 constexpr float MAX_STEP = 0.35f;   // of β per secant step
 constexpr float FIRST_STEP = 0.1f;
+constexpr double OVERSHOOT = 1.3;  // a step aims past the limit, so that it brackets it (the figures bend)
 constexpr int PER_SHAPE = 4;
 constexpr int CONFIRM_TRIES = 3;
 constexpr size_t NONE = static_cast<size_t>(-1);
@@ -46,6 +47,8 @@ struct Search {
     bool failed = false;
     double longest = 0.0;
     double limit = 0.0;
+    double slopeSum = 0.0;  // |d figure / d β| over the brackets found so far
+    int slopes = 0;
 
     bool Budget() const { return options.goal == TuneGoal::kBudget; }
     bool OutOfTime() const { return failed || clock.elapsed() + clock.reserveS() + longest > options.timeLimitS; }
@@ -121,6 +124,17 @@ struct Search {
         if (r->found) Interpolate(r->meets, r->misses, r);
     }
 
+    void LearnSlope(const ShapeResult& r) {
+        if (r.meets == NONE || r.misses == NONE) return;
+        const double db = evaluations[r.meets].curve.beta - evaluations[r.misses].curve.beta;
+        if (db == 0.0) return;
+        const double slope = std::fabs((Limited(r.meets) - Limited(r.misses)) / db);
+        if (slope > 0.0) {
+            slopeSum += slope;
+            ++slopes;
+        }
+    }
+
     ShapeResult FindLimit(const Shape& shape, const char* stage) {
         ShapeResult r;
         r.shape = shape;
@@ -139,6 +153,9 @@ struct Search {
             const size_t last = points.back();
             const int direction = Meets(last) ? -Towards() : Towards();
             float step = FIRST_STEP;
+            if (points.size() == 1 && slopes > 0)  // the slope the other shapes showed
+                step = std::min(MAX_STEP, std::max(0.02f, static_cast<float>(std::fabs(limit - Limited(last)) /
+                                                                             (slopeSum / slopes) * OVERSHOOT)));
             if (points.size() >= 2) {
                 const size_t prev = points[points.size() - 2];
                 const double dl = Limited(last) - Limited(prev);
@@ -146,7 +163,7 @@ struct Search {
                 if (dl != 0.0) step = std::fabs(static_cast<float>((limit - Limited(last)) * db / dl));
                 // A shape whose figure hardly moves with β would need more than β's range: left.
                 if (dl == 0.0 || step > 2.0f) break;
-                step = std::min(MAX_STEP, std::max(0.02f, step * 1.1f));
+                step = std::min(MAX_STEP, std::max(0.02f, step * static_cast<float>(OVERSHOOT)));
             }
             const float current = evaluations[last].curve.beta;
             const float next = std::min(1.0f, std::max(-1.0f, current + direction * step));
@@ -194,6 +211,7 @@ struct Search {
         for (const Shape& s : SHAPES) {
             if (OutOfTime()) break;
             ShapeResult r = FindLimit(s, "shape");
+            LearnSlope(r);
             if (r.found) results.push_back(r);
         }
         std::sort(results.begin(), results.end(),
@@ -218,6 +236,7 @@ struct Search {
                 if (OutOfTime()) return;
                 if (base.alpha == 0.0f && m.alpha == 0.0f) continue;  // γ does not count without a slope
                 ShapeResult r = FindLimit(m, "refine");
+                LearnSlope(r);
                 if (!r.found || r.objective >= Objective(best)) continue;
                 const size_t i = Confirm(r, "refine");
                 if (i != NONE && Meets(i) && Objective(i) < Objective(best)) {
