@@ -20,13 +20,16 @@
 //    lies below every evaluated curve's error.
 //  - TuneSearch evaluates the start curve first, then per shape (in the order above, the
 //    start shape's neighbours first) finds the β where the goal's limit is met: a first β
-//    that gives the shape the start curve's λ at 7.5 pixels, then secant steps (at most
-//    0.35 in β) until the limit is bracketed or a value lands within 2 % of it, at most
-//    four evaluations a shape. Bracketed shapes are ranked by the figure interpolated
-//    (linearly in β) at the limit; the best shapes are then evaluated at that β, which is
-//    raised (budget) or lowered (speed) by a further interpolation while the evaluated
-//    curve misses the limit. Finally the best shape's γ and α are moved, one at a time, in
-//    the same way while time is left. A curve that gives the same λ for every size as one
+//    that gives the shape the start curve's λ at 3 pixels (most tanks are small), a first
+//    step from the slope the shapes before showed (0.1 at first), then secant steps, each
+//    aimed 30 % past the limit and at most 0.35 in β, until the limit is bracketed or a
+//    value lands within 2 % of it, at most four evaluations a shape (a shape whose figure
+//    would need more than β's range is left). Bracketed shapes are ranked by the figure
+//    interpolated (linearly in β) at the limit; the two best, when they promise more than
+//    the best evaluated curve, are then evaluated at that β, closing in on it while the
+//    evaluated curve misses the limit. Finally the best curve's γ (± 0.25) and α (× or ÷
+//    1.5) are moved, one at a time, each move found on its limit the same way, while time
+//    is left and a move improves. A curve that gives the same λ for every size as one
 //    evaluated before (γ and ω while α is 0) is not evaluated again.
 //  - It starts no evaluation once `elapsed()` + `reserveS()` + the longest evaluation so far
 //    passes the time limit. `*best` is the index of the best evaluated curve within the
