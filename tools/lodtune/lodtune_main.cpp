@@ -284,8 +284,8 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
     const double speedup = tuned > 0.0 ? TuneMedian(startMs) / tuned : 0.0;
     const double triangles = all[best].triangles > 0.0 ? all[0].triangles / all[best].triangles : 0.0;
     PrintLine(
-        "predicted by the triangles: %.3f x fewer; timed (median of %zu draws of the sampled frames each): "
-        "%.3f x faster\n",
+        "chosen against start: %.3f x fewer triangles; timed, the median of %zu replays of the sampled frames "
+        "(one draw a frame): %.3f x faster\n",
         triangles, bestMs.size(), speedup);
     const bool within = TuneMeets(search, all, best);
     if (!within)
