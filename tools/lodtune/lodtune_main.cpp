@@ -238,16 +238,9 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
     size_t best = 0;
     int number = 0;
     // What the final timing needs: the rounds of two curves, each about the start curve's replay.
-    // (None while the start curve is still the best: it is not timed against itself.)
-    const TuneSearchClock clock{
-        [&] { return reporter.Elapsed(); },
-        [&] {
-            bool better = false;
-            for (size_t i = 1; i < all.size() && !better; ++i)
-                better = TuneMeets(search, all, i) &&
-                         (o.speed ? all[i].error < all[0].error : all[i].triangles < all[0].triangles);
-            return better ? 2.0 * o.repeat * startSeconds * 1.2 : 0.0;
-        }};
+    // Kept from the start: the evaluation that finds a better curve may be the last one begun.
+    const TuneSearchClock clock{[&] { return reporter.Elapsed(); },
+                                [&] { return 2.0 * o.repeat * startSeconds * 1.25 + 10.0; }};
     if (TuneSearch(
             search, evaluate, clock,
             [&](const TuneEvaluation& e) {
