@@ -190,8 +190,13 @@ int Evaluate(CTuneApp& app, Reporter& reporter, const std::string& what, const T
     return 0;
 }
 
-// Pearson's correlation of the triangles and the draws' time over the evaluated curves.
-double Correlation(const std::vector<TuneEvaluation>& all) {
+// How the draws' time follows the triangles over the evaluated curves: Pearson's r and the
+// least-squares line ms = a + b · triangles.
+struct CostFit {
+    double r, a, b;
+};
+
+CostFit FitCost(const std::vector<TuneEvaluation>& all) {
     const double n = static_cast<double>(all.size());
     double st = 0, sm = 0, stt = 0, smm = 0, stm = 0;
     for (const TuneEvaluation& e : all) {
@@ -202,7 +207,9 @@ double Correlation(const std::vector<TuneEvaluation>& all) {
         stm += e.triangles * e.ms;
     }
     const double vt = n * stt - st * st, vm = n * smm - sm * sm;
-    return vt > 0 && vm > 0 ? (n * stm - st * sm) / std::sqrt(vt * vm) : 0.0;
+    if (vt <= 0 || vm <= 0) return {0.0, 0.0, 0.0};
+    const double b = (n * stm - st * sm) / vt;
+    return {(n * stm - st * sm) / std::sqrt(vt * vm), (sm - b * st) / n, b};
 }
 
 int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& error) {
@@ -256,8 +263,11 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
                   all[i].ms, i == 0 ? " (start)" : "", i == best ? " (chosen)" : "");
     PrintLine("front full detail error=0%% triangles=%.3fM (the full-detail pictures)\n",
               app.ReferenceTriangles() * 1e-6);
-    PrintLine("cheap cost: over the %zu evaluated curves the draws' time follows the triangles with r = %.3f\n",
-              all.size(), Correlation(all));
+    const CostFit fit = FitCost(all);
+    PrintLine(
+        "cheap cost: over the %zu evaluated curves the draws' time follows the triangles with r = %.3f, "
+        "ms = %.0f + %.2f per million triangles\n",
+        all.size(), fit.r, fit.a, fit.b * 1e6);
 
     // The start and the chosen curve timed against each other, alternately, so that both see the same load.
     std::vector<double> startMs{all[0].ms}, bestMs{all[best].ms};
