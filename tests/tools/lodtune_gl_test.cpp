@@ -95,7 +95,7 @@ TEST(LodtuneGl, FullDetailIsExactAndTheCoarsestCurveIsFarOff) {
 
 TEST(LodtuneGl, SearchEndsWithACurveAtNoMoreErrorThanTheStartCurve) {
     const std::string dir = MakeFolder("lodtune_search");
-    const Result r = Lodtune(dir, "--program swpm --stride 10 --repeat 1 --time-limit 90");
+    const Result r = Lodtune(dir, "--program swpm --stride 10 --repeat 1 --time-limit 40");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string last = r.output.substr(r.output.rfind("curve alpha="));
     std::smatch m;
