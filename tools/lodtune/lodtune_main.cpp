@@ -214,8 +214,10 @@ CostFit FitCost(const std::vector<TuneEvaluation>& all) {
 
 int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& error) {
     app.CaptureReferences([&](size_t d, size_t n) { reporter.Progress("full-detail pictures", d, n); });
-    PrintLine("full detail: %.3fM triangles over the sampled frames (every tank at its finest), %.0f s so far\n",
-              app.ReferenceTriangles() * 1e-6, reporter.Elapsed());
+    PrintLine(
+        "full detail: %.3fM triangles over the sampled frames (every tank at its finest, those behind the eye "
+        "included), %.0f s so far\n",
+        app.ReferenceTriangles() * 1e-6, reporter.Elapsed());
     const TuneSearchOptions search{o.speed ? TuneGoal::kSpeed : TuneGoal::kBudget, o.speed ? -1.0 : o.budget,
                                    o.timeLimitS};
     int evaluated = 0;
@@ -261,8 +263,10 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
         PrintLine("front %s error=%.4f%% p95=%.4f%% max=%.4f%% triangles=%.3fM ms=%.0f%s%s\n",
                   CurveText(all[i].curve).c_str(), all[i].error, all[i].p95, all[i].max, all[i].triangles * 1e-6,
                   all[i].ms, i == 0 ? " (start)" : "", i == best ? " (chosen)" : "");
-    PrintLine("front full detail error=0%% triangles=%.3fM (the full-detail pictures)\n",
-              app.ReferenceTriangles() * 1e-6);
+    PrintLine(
+        "front full detail error=0%% triangles=%.3fM (the full-detail pictures: every tank at its finest, those behind "
+        "the eye included)\n",
+        app.ReferenceTriangles() * 1e-6);
     const CostFit fit = FitCost(all);
     PrintLine(
         "cheap cost: over the %zu evaluated curves the draws' time follows the triangles with r = %.3f, "
