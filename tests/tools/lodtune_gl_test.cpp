@@ -93,22 +93,46 @@ TEST(LodtuneGl, FullDetailIsExactAndTheCoarsestCurveIsFarOff) {
     }
 }
 
-TEST(LodtuneGl, SearchEndsWithACurveWithinItsBudget) {
+TEST(LodtuneGl, SearchEndsWithACurveAtNoMoreErrorThanTheStartCurve) {
     const std::string dir = MakeFolder("lodtune_search");
-    const Result r = Lodtune(dir, "--program swpm --budget 2 --stride 10 --repeat 1 --time-limit 60");
+    const Result r = Lodtune(dir, "--program swpm --stride 10 --repeat 1 --time-limit 40");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string last = r.output.substr(r.output.rfind("curve alpha="));
     std::smatch m;
     const std::regex line(
-        "curve alpha=(\\S+) beta=(\\S+) gamma=(\\S+) eta=(\\S+) omega=(\\S+) error=([0-9.]+)% budget=2% "
-        "speedup=([0-9.]+)\n");
+        "curve alpha=(\\S+) beta=(\\S+) gamma=(\\S+) eta=(\\S+) omega=(\\S+) error=([0-9.]+)% budget=([0-9.]+)% "
+        "triangles=([0-9.]+) speedup=([0-9.]+)\n");
     ASSERT_TRUE(std::regex_match(last, m, line)) << last;
-    EXPECT_LE(std::stod(m[6]), 2.0);
-    EXPECT_GT(std::stod(m[7]), 0.0);
-    // Something coarser than every tank at full detail met the budget.
-    EXPECT_FALSE(std::stod(m[1]) == 0.0 && std::stod(m[2]) >= 1.0) << last;
+    EXPECT_LE(std::stod(m[6]), std::stod(m[7]));  // within the start curve's own error
+    EXPECT_LE(std::stod(m[8]), 1.0);              // no more triangles than the start curve
+    EXPECT_GT(std::stod(m[9]), 0.0);
     EXPECT_NE(r.output.find("\nfront "), std::string::npos);
-    EXPECT_NE(r.output.find("\ncurve 1 default "), std::string::npos);
+    EXPECT_NE(r.output.find("\ncurve 1 start alpha=1 beta=0.04 "), std::string::npos);
+    EXPECT_NE(r.output.find("\ncheap cost: "), std::string::npos);
+}
+
+TEST(LodtuneGl, VerifyPlaysBothCurvesInPairsAndHelpIsReal) {
+    const std::string dir = MakeFolder("lodtune_verify");
+    Result r = Lodtune(dir, "--program dlod --verify 0,1,1,15,0 --repeat 2");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Full detail against the start curve: no image error, the start curve's is above 0.
+    std::smatch m;
+    const std::regex verify(
+        "\nverify alpha=0 beta=1 gamma=1 eta=15 omega=0 fps_ratio=([0-9.]+) \\(median of 2 pairs, "
+        "([0-9.]+) to ([0-9.]+)\\) error=([0-9.]+)% start_error=([0-9.]+)%");
+    ASSERT_TRUE(std::regex_search(r.output, m, verify)) << r.output;
+    EXPECT_GT(std::stod(m[1]), 0.0);
+    EXPECT_LE(std::stod(m[2]), std::stod(m[1]));
+    EXPECT_GE(std::stod(m[3]), std::stod(m[1]));
+    EXPECT_EQ(std::stod(m[4]), 0.0);
+    EXPECT_GT(std::stod(m[5]), 0.0);
+    for (const char* play : {"\nplay 1 start ", "\nplay 1 tuned ", "\nplay 2 tuned ", "\nplay 2 start "})
+        EXPECT_NE(r.output.find(play), std::string::npos) << play;
+
+    r = Lodtune(dir, "--help");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* option : {"--budget start", "--speed start", "--verify", "--measure", "--time-limit", "--stride"})
+        EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
 }  // namespace

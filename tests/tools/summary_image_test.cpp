@@ -43,7 +43,9 @@ TEST(SummaryImage, ReadsWhatLodtuneWrites) {
     ASSERT_EQ(SummaryParseImage(text, image, error), 0) << error.get() << "\n" << text;
     EXPECT_EQ(image.program, "dlod_demo");
     EXPECT_EQ(image.frames, 3);
-    EXPECT_NEAR(image.psnrMean, (30.5 + 28.25 + 40.0) / 3, 0.005);
+    // The PSNR of the frames' mean squared error.
+    EXPECT_NEAR(image.psnrMean,
+                -10 * std::log10((std::pow(10.0, -3.05) + std::pow(10.0, -2.825) + std::pow(10.0, -4.0)) / 3), 0.005);
     EXPECT_NEAR(image.psnrP5, 28.25, 1e-9);
     EXPECT_NEAR(image.differingMax, 5.0, 1e-9);
     EXPECT_DOUBLE_EQ(image.worstMs, 1500);

@@ -1,8 +1,7 @@
 // lodtune: the image error of a program's level of detail against full detail, and the
-// search for the fastest curve within an error budget (see README, "Image error and
-// tuning"). Each program's application is its own build, so this command checks the
-// arguments and runs the engine of the program --program names (lodtune_swpm or
-// lodtune_dlod, beside it) with the same arguments.
+// search for a response curve (docs/lodtune.md). Each program's application is its own build, so this command checks
+// the arguments and runs the engine of the program --program names (lodtune_swpm or lodtune_dlod, beside it) with the
+// same arguments.
 #include "tools/lodtune/tune_options.h"
 
 #include <unistd.h>
@@ -14,11 +13,12 @@
 int main(int argc, char** argv) {
     TuneOptions options;
     TuneError error;
-    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::printf("%s", TUNE_USAGE);
+    const int parsed = TuneParseOptions(argc - 1, argv + 1, options, error);
+    if (parsed == 2) {
+        std::printf("%s\n%s", TUNE_USAGE, TUNE_HELP);
         return 0;
     }
-    if (TuneParseOptions(argc - 1, argv + 1, options, error) != 0) {
+    if (parsed != 0) {
         std::printf("ERROR: %s\n%s", error.get(), TUNE_USAGE);
         return 1;
     }

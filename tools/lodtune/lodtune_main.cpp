@@ -1,7 +1,7 @@
 // lodtune's engine, built once per program (lodtune_swpm, lodtune_dlod) around the
 // program's own application; the `lodtune` command starts the one --program names.
-// Prints one line per evaluated curve, progress at least every 10 s, the cost/error front
-// and the curve line last; see README, "Image error and tuning".
+// Prints one line per evaluated curve, progress whenever 5 s pass without output, the
+// triangles/error front, the timing and the curve line last; see docs/lodtune.md.
 #include "image/image_compare.h"
 #include "shell/glinit.h"
 #include "tools/lodtune/tune_options.h"
@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -161,69 +163,192 @@ int Measure(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& 
     return 0;
 }
 
-void PrintEvaluation(const char* label, int number, const TuneEvaluation& e, double budget) {
+// One evaluated curve: its image error (the mean differing share, the guards beside it),
+// the PSNR of the mean squared error, the triangles drawn and the draws' time.
+void PrintEvaluation(const char* label, int number, const TuneEvaluation& e, bool meets) {
     char psnr[32];
-    PrintLine("%s %d %s %s error=%.4f%% psnr_mean=%s fps=%.3f cost_ms=%.1f %s\n", label, number, e.stage,
-              CurveText(e.curve).c_str(), e.error, ImageFormatPsnr(e.psnrMean, psnr, sizeof psnr), e.fps, e.costMs,
-              e.error <= budget ? "within" : "over");
+    PrintLine("%s %d %s %s error=%.4f%% p95=%.4f%% max=%.4f%% psnr=%s triangles=%.3fM ms=%.0f %s\n", label, number,
+              e.stage, CurveText(e.curve).c_str(), e.error, e.p95, e.max, ImageFormatPsnr(e.psnr, psnr, sizeof psnr),
+              e.triangles * 1e-6, e.ms, meets ? "meets" : "misses");
 }
 
-// The default and the tuned curve measured again, alternately, so that both see the same
-// load; with their first measures each has up to three, and their medians give the speed-up.
-double CheckSpeedup(const TuneOptions& o, Reporter& reporter, const TuneEvaluator& evaluate,
-                    const std::vector<TuneEvaluation>& all, size_t best) {
-    std::vector<double> defaultCost{all[0].costMs}, bestCost{all[best].costMs};
-    for (int round = 0; round < 2 && best != 0 && reporter.Elapsed() < o.timeLimitS; ++round) {
-        for (size_t which : {static_cast<size_t>(0), best}) {
-            TuneEvaluation e{};
-            if (evaluate(all[which].curve, &e) != 0) return 0.0;
-            e.curve = all[which].curve;
-            e.stage = which == 0 ? "default" : "tuned";
-            PrintEvaluation("check", round + 1, e, o.budget);
-            (which == 0 ? defaultCost : bestCost).push_back(e.costMs);
-        }
+// A curve's figures from one replay of the sampled frames, each drawn once.
+int Evaluate(CTuneApp& app, Reporter& reporter, const std::string& what, const TuneCurve& c, TuneEvaluation* e,
+             TuneError& error) {
+    std::vector<TuneFrame> frames;
+    if (app.ReplayCurve(
+            c, 1, [&](size_t d, size_t n) { reporter.Progress(what, d, n); }, frames, nullptr, error) != 0)
+        return 1;
+    TuneFigures g{};
+    TuneComputeFigures(frames, &g);
+    e->error = 100.0 * g.shareMean;
+    e->p95 = 100.0 * g.shareP95;
+    e->max = 100.0 * g.shareMax;
+    e->psnr = g.psnrMean;
+    e->triangles = g.triangles;
+    e->ms = g.costMs;
+    return 0;
+}
+
+// How the draws' time follows the triangles over the evaluated curves: Pearson's r and the
+// least-squares line ms = a + b · triangles.
+struct CostFit {
+    double r, a, b;
+};
+
+CostFit FitCost(const std::vector<TuneEvaluation>& all) {
+    const double n = static_cast<double>(all.size());
+    double st = 0, sm = 0, stt = 0, smm = 0, stm = 0;
+    for (const TuneEvaluation& e : all) {
+        st += e.triangles;
+        sm += e.ms;
+        stt += e.triangles * e.triangles;
+        smm += e.ms * e.ms;
+        stm += e.triangles * e.ms;
     }
-    const double tuned = TuneMedian(bestCost);
-    return tuned > 0.0 ? TuneMedian(defaultCost) / tuned : 0.0;
+    const double vt = n * stt - st * st, vm = n * smm - sm * sm;
+    if (vt <= 0 || vm <= 0) return {0.0, 0.0, 0.0};
+    const double b = (n * stm - st * sm) / vt;
+    return {(n * stm - st * sm) / std::sqrt(vt * vm), (sm - b * st) / n, b};
 }
 
 int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& error) {
     app.CaptureReferences([&](size_t d, size_t n) { reporter.Progress("full-detail pictures", d, n); });
+    PrintLine(
+        "full detail: %.3fM triangles over the sampled frames (every tank at its finest, those behind the eye "
+        "included), %.0f s so far\n",
+        app.ReferenceTriangles() * 1e-6, reporter.Elapsed());
+    const TuneSearchOptions search{o.speed ? TuneGoal::kSpeed : TuneGoal::kBudget, o.speed ? -1.0 : o.budget,
+                                   o.timeLimitS};
     int evaluated = 0;
+    double startSeconds = 0.0;
     const TuneEvaluator evaluate = [&](const TuneCurve& c, TuneEvaluation* e) {
-        const std::string what = "curve " + std::to_string(++evaluated);
-        std::vector<TuneFrame> frames;
-        if (app.ReplayCurve(
-                c, o.repeat, [&](size_t d, size_t n) { reporter.Progress(what.c_str(), d, n); }, frames, nullptr,
-                error) != 0)
-            return 1;
-        TuneFigures g{};
-        TuneComputeFigures(frames, &g);
-        e->error = 100.0 * g.shareP99;
-        e->psnrMean = g.psnrMean;
-        e->costMs = g.costMs;
-        e->fps = g.fps;
-        return 0;
+        const double t = reporter.Elapsed();
+        const int r = Evaluate(app, reporter, "curve " + std::to_string(++evaluated), c, e, error);
+        if (evaluated == 1) startSeconds = reporter.Elapsed() - t;
+        return r;
     };
+    if (!o.speed && o.budget >= 0.0) {
+        // A numeric budget below what full detail itself gives cannot be met: refused before the search.
+        TuneEvaluation finest{};
+        if (Evaluate(app, reporter, "the finest curve", TUNE_FINEST_CURVE, &finest, error) != 0) return 1;
+        finest.curve = TUNE_FINEST_CURVE;
+        finest.stage = "finest";
+        PrintEvaluation("curve", 0, finest, finest.error <= o.budget);
+        if (finest.error > o.budget) {
+            error.set(
+                "budget %g%% is below the finest curve's own error, %.4f%% (mean differing share): no curve "
+                "gets under that floor",
+                o.budget, finest.error);
+            return 1;
+        }
+    }
     std::vector<TuneEvaluation> all;
     size_t best = 0;
     int number = 0;
+    // What the final timing needs: the rounds of two curves, each about the start curve's replay.
+    // Kept from the start: the evaluation that finds a better curve may be the last one begun.
+    const TuneSearchClock clock{[&] { return reporter.Elapsed(); },
+                                [&] { return 2.0 * o.repeat * startSeconds * 1.25 + 10.0; }};
     if (TuneSearch(
-            {o.budget, o.timeLimitS}, evaluate, [&] { return reporter.Elapsed(); },
-            [&](const TuneEvaluation& e) { PrintEvaluation("curve", ++number, e, o.budget); }, all, &best) != 0)
+            search, evaluate, clock,
+            [&](const TuneEvaluation& e) {
+                // TuneSearch has appended e to `all` already.
+                PrintEvaluation("curve", ++number, e, TuneMeets(search, all, all.size() - 1));
+            },
+            all, &best) != 0)
         return 1;
-    PrintLine("front (fastest first, none both faster and closer to full detail):\n");
+    PrintLine("front (fewest triangles first; no other curve has both fewer triangles and less error):\n");
     for (size_t i : TuneFront(all))
-        PrintLine("front %s error=%.4f%% fps=%.3f%s\n", CurveText(all[i].curve).c_str(), all[i].error, all[i].fps,
-                  i == best ? " (chosen)" : "");
-    const double speedup = CheckSpeedup(o, reporter, evaluate, all, best);
-    if (speedup == 0.0 && !error.empty()) return 1;
-    const bool within = all[best].error <= o.budget;
-    if (!within) PrintLine("ERROR: no evaluated curve keeps the image error within %g%%\n", o.budget);
+        PrintLine("front %s error=%.4f%% p95=%.4f%% max=%.4f%% triangles=%.3fM ms=%.0f%s%s\n",
+                  CurveText(all[i].curve).c_str(), all[i].error, all[i].p95, all[i].max, all[i].triangles * 1e-6,
+                  all[i].ms, i == 0 ? " (start)" : "", i == best ? " (chosen)" : "");
+    PrintLine(
+        "front full detail error=0%% triangles=%.3fM (the full-detail pictures: every tank at its finest, those behind "
+        "the eye included)\n",
+        app.ReferenceTriangles() * 1e-6);
+    const CostFit fit = FitCost(all);
+    PrintLine(
+        "cheap cost: over the %zu evaluated curves the draws' time follows the triangles with r = %.3f, "
+        "ms = %.0f + %.2f per million triangles\n",
+        all.size(), fit.r, fit.a, fit.b * 1e6);
+
+    // The start and the chosen curve timed against each other, alternately, so that both see the same load.
+    std::vector<double> startMs{all[0].ms}, bestMs{all[best].ms};
+    for (int round = 0; round < o.repeat && best != 0; ++round) {
+        const size_t order[2] = {round % 2 ? best : 0, round % 2 ? 0 : best};
+        for (size_t which : order) {
+            TuneEvaluation e{};
+            if (Evaluate(app, reporter, "timing", all[which].curve, &e, error) != 0) return 1;
+            e.curve = all[which].curve;
+            e.stage = which == 0 ? "start" : "chosen";
+            PrintEvaluation("timing", round + 1, e, TuneMeets(search, all, which));
+            (which == 0 ? startMs : bestMs).push_back(e.ms);
+        }
+    }
+    if (best == 0) PrintLine("the start curve is the best evaluated: no timing against itself\n");
+    const double tuned = TuneMedian(bestMs);
+    const double speedup = tuned > 0.0 ? TuneMedian(startMs) / tuned : 0.0;
+    const double triangles = all[best].triangles > 0.0 ? all[0].triangles / all[best].triangles : 0.0;
+    PrintLine(
+        "chosen against start: %.3f x fewer triangles; timed, the median of %zu replays of the sampled frames "
+        "(one draw a frame): %.3f x faster\n",
+        triangles, bestMs.size(), speedup);
+    const bool within = TuneMeets(search, all, best);
+    if (!within)
+        PrintLine("ERROR: no evaluated curve keeps the image error within %g%%; the least error is shown\n", o.budget);
     const TuneCurve& c = all[best].curve;
-    PrintLine("curve alpha=%g beta=%g gamma=%g eta=%g omega=%g error=%.4f%% budget=%g%% speedup=%.3f\n", c.alpha,
-              c.beta, c.gamma, c.eta, c.omega, all[best].error, o.budget, speedup);
+    char goal[64];
+    if (o.speed)
+        std::snprintf(goal, sizeof goal, "speed=start");
+    else
+        std::snprintf(goal, sizeof goal, "budget=%.4f%%", TuneErrorLimit(search, all));
+    PrintLine("curve alpha=%g beta=%g gamma=%g eta=%g omega=%g error=%.4f%% %s triangles=%.3f speedup=%.3f\n", c.alpha,
+              c.beta, c.gamma, c.eta, c.omega, all[best].error, goal, triangles > 0.0 ? 1.0 / triangles : 0.0, speedup);
     return within ? 0 : 2;
+}
+
+// The tuned curve against the start curve: the image error of both on the sampled frames,
+// then pairs of plays of the whole flight in real time, interleaved.
+int Verify(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& error) {
+    app.CaptureReferences([&](size_t d, size_t n) { reporter.Progress("full-detail pictures", d, n); });
+    const TuneCurve curves[2] = {TUNE_DEFAULT_CURVE, o.curve};
+    const char* names[2] = {"start", "tuned"};
+    TuneEvaluation image[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        if (Evaluate(app, reporter, std::string("image error of the ") + names[k] + " curve", curves[k], &image[k],
+                     error) != 0)
+            return 1;
+        image[k].curve = curves[k];
+        image[k].stage = names[k];
+        char psnr[32];
+        PrintLine("image %s %s error=%.4f%% p95=%.4f%% max=%.4f%% psnr=%s (sampled frames)\n", names[k],
+                  CurveText(curves[k]).c_str(), image[k].error, image[k].p95, image[k].max,
+                  ImageFormatPsnr(image[k].psnr, psnr, sizeof psnr));
+    }
+    std::vector<double> ratios;
+    for (int pair = 0; pair < o.repeat; ++pair) {
+        double fps[2] = {};
+        for (int step = 0; step < 2; ++step) {
+            const int k = pair % 2 ? 1 - step : step;  // start first, then tuned first, ...
+            const CTuneApp::Play play = app.PlayFlight(curves[k], [&](size_t d, size_t n) {
+                reporter.Progress(std::string("pair ") + std::to_string(pair + 1) + ", " + names[k] + " curve, s", d,
+                                  n);
+            });
+            fps[k] = play.seconds > 0.0 ? static_cast<double>(play.frames) / play.seconds : 0.0;
+            PrintLine("play %d %s frames=%ld seconds=%.2f fps=%.3f triangles_per_frame=%.0f\n", pair + 1, names[k],
+                      play.frames, play.seconds, fps[k], play.frames ? play.triangles / play.frames : 0.0);
+        }
+        ratios.push_back(fps[0] > 0.0 ? fps[1] / fps[0] : 0.0);
+        PrintLine("pair %d fps_ratio=%.3f\n", pair + 1, ratios.back());
+    }
+    const auto range = std::minmax_element(ratios.begin(), ratios.end());
+    PrintLine(
+        "verify %s fps_ratio=%.3f (median of %zu pairs, %.3f to %.3f) error=%.4f%% start_error=%.4f%% "
+        "p95=%.4f%% start_p95=%.4f%% max=%.4f%% start_max=%.4f%%\n",
+        CurveText(o.curve).c_str(), TuneMedian(ratios), ratios.size(), *range.first, *range.second, image[1].error,
+        image[0].error, image[1].p95, image[0].p95, image[1].max, image[0].max);
+    return 0;
 }
 
 }  // namespace
@@ -231,7 +356,12 @@ int Tune(CTuneApp& app, const TuneOptions& o, Reporter& reporter, TuneError& err
 int main(int argc, char** argv) {
     TuneOptions o;
     TuneError error;
-    if (TuneParseOptions(argc - 1, argv + 1, o, error) != 0) {
+    const int parsed = TuneParseOptions(argc - 1, argv + 1, o, error);
+    if (parsed == 2) {
+        PrintLine("%s\n%s", TUNE_USAGE, TUNE_HELP);
+        return 0;
+    }
+    if (parsed != 0) {
         PrintLine("ERROR: %s\n%s", error.get(), TUNE_USAGE);
         return 1;
     }
@@ -267,18 +397,35 @@ int main(int argc, char** argv) {
     }
     PrintLine(
         "lodtune %s: models %s, flight %s, %zu sampled frames (every %d frame steps of %.0f ms from %u ms), "
-        "%d timed draws each; a pixel differs by more than %d of 255 in a channel\n",
+        "%s %d; a pixel differs by more than %d of 255 in a channel\n",
         PROGRAM, models.c_str(), demo.c_str(), samples.size(), o.stride, static_cast<double>(TUNE_STEP_MS),
-        FIRST_SAMPLE_MS, o.repeat, IMAGE_DIFF_THRESHOLD);
-    if (!o.measure)
-        PrintLine("budget %g%% (99th percentile of the differing share), time limit %.0f s\n", o.budget, o.timeLimitS);
+        FIRST_SAMPLE_MS,
+        o.measure  ? "timed draws per frame"
+        : o.verify ? "pairs of flights"
+                   : "timing rounds",
+        o.repeat, IMAGE_DIFF_THRESHOLD);
+    if (!o.measure && !o.verify) {
+        if (o.speed)
+            PrintLine("goal: the least image error at no more triangles than the start curve; time limit %.0f s\n",
+                      o.timeLimitS);
+        else if (o.budget < 0.0)
+            PrintLine(
+                "goal: the fewest triangles at no more image error (mean differing share) than the start "
+                "curve; time limit %.0f s\n",
+                o.timeLimitS);
+        else
+            PrintLine("goal: the fewest triangles within %g%% image error (mean differing share); time limit %.0f s\n",
+                      o.budget, o.timeLimitS);
+    }
     Reporter reporter;
     CTuneApp* app = new CTuneApp(std::move(cameras), std::move(samples), [&](CTuneApp& a) {
-        const int result = o.measure ? Measure(a, o, reporter, error) : Tune(a, o, reporter, error);
+        const int result = o.measure  ? Measure(a, o, reporter, error)
+                           : o.verify ? Verify(a, o, reporter, error)
+                                      : Tune(a, o, reporter, error);
         reporter.Stop();
         return result;
     });
-    const int run = app->Run(&APP_WINDOW_SETTINGS, nullptr);
+    const int run = app->Run(&TUNE_WINDOW_SETTINGS, nullptr);
     const int result = app->JobResult();
     delete app;
     if (run != 0) {
@@ -286,6 +433,7 @@ int main(int argc, char** argv) {
         PrintLine("ERROR: %s\n", text ? text : "the program did not start");
         return 1;
     }
+    if (result == 3) PrintLine("ERROR: %s\n", GetErrorText() ? GetErrorText() : "the window is not the program's");
     if (result == 1) PrintLine("ERROR: %s\n", error.get() ? error.get() : "the replay failed");
     return result == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 double TunePercentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
@@ -21,24 +22,35 @@ double TuneMedian(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+double TunePsnrOfMeanError(const std::vector<double>& psnr) {
+    if (psnr.empty()) return 0.0;
+    // MSE / 255² = 10^(-PSNR / 10); the 255² cancels.
+    double sum = 0.0;
+    for (double p : psnr) sum += std::isinf(p) && p > 0 ? 0.0 : std::pow(10.0, -p / 10.0);
+    if (sum == 0.0) return std::numeric_limits<double>::infinity();
+    return -10.0 * std::log10(sum / static_cast<double>(psnr.size()));
+}
+
 bool TuneComputeFigures(const std::vector<TuneFrame>& frames, TuneFigures* figures) {
     if (frames.empty()) return false;
     std::vector<double> psnr, share, times;
-    double psnrSum = 0.0, costMs = 0.0;
+    double shareSum = 0.0, costMs = 0.0, triangles = 0.0;
     size_t worst = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         const TuneFrame& f = frames[i];
         psnr.push_back(f.psnr);
         share.push_back(f.share);
         times.push_back(f.frameMs);
-        psnrSum += f.psnr;
+        shareSum += f.share;
         costMs += f.frameMs;
+        triangles += f.triangles;
         const TuneFrame& w = frames[worst];
         if (f.share > w.share || (f.share == w.share && f.psnr < w.psnr)) worst = i;
     }
     TuneFigures& g = *figures;
     g.frames = static_cast<int>(frames.size());
-    g.psnrMean = psnrSum / static_cast<double>(frames.size());
+    g.psnrMean = TunePsnrOfMeanError(psnr);
+    g.shareMean = shareSum / static_cast<double>(frames.size());
     g.psnrP5 = TunePercentile(psnr, 5);
     g.shareP95 = TunePercentile(share, 95);
     g.shareP99 = TunePercentile(share, 99);
@@ -48,6 +60,7 @@ bool TuneComputeFigures(const std::vector<TuneFrame>& frames, TuneFigures* figur
     g.costMs = costMs;
     g.medianMs = TuneMedian(times);
     g.fps = costMs > 0.0 ? 1000.0 * static_cast<double>(frames.size()) / costMs : 0.0;
+    g.triangles = triangles;
     return true;
 }
 
@@ -66,6 +79,9 @@ std::string TuneImageErrorText(const char* program, const char* curve, int thres
                       ImageFormatPsnr(f.psnr, a, sizeof a), 100.0 * f.share, f.frameMs);
         text += line;
     }
+    std::snprintf(line, sizeof line, "# differing_mean %.4f%% triangles %.0f (psnr_mean: of the mean squared error)\n",
+                  100.0 * g.shareMean, g.triangles);
+    text += line;
     std::snprintf(line, sizeof line,
                   "summary %s frames %d psnr_mean %s psnr_p5 %s differing_p95 %.4f%% differing_p99 %.4f%% "
                   "differing_max %.4f%% worst_ms %u fps %.3f threshold %d\n",

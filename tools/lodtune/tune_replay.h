@@ -16,7 +16,12 @@
 //    draw from the start of the frame to the end of its swap and a glFinish, less the
 //    picture's read-back, and gives the median. `worstPicture` receives the picture of the
 //    frame TuneComputeFigures calls the worst.
-//  - Both report progress through `progress(done, total)` after every sampled frame.
+//    Each frame's triangles are what the level-of-detail passes drew in its first draw.
+//  - PlayFlight plays the whole flight in real time, as the program plays a recorded
+//    flight: the camera is the flight's at the time elapsed since the start, each frame's
+//    step (m_frameMs) is the time the previous frame took, every frame is drawn; gives the
+//    frames, seconds and triangles. Progress is reported once a second (done = seconds).
+//  - All report progress through `progress(done, total)` after every sampled frame.
 //    Failure (1, error text) only when a comparison is refused.
 //  - Needs a current context: call them from the job that Run's message loop runs.
 #pragma once
@@ -31,6 +36,16 @@
 #include <vector>
 
 constexpr float TUNE_STEP_MS = 50.0f;
+// The tuner's window has no menu (nothing in it would answer: the tuner runs no message
+// loop), so it asks for the render area the program's window leaves under its menu band,
+// 700 x 700 less the band (25 pixels here). OnInit removes the program's menu, and
+// MessageLoop refuses to measure when the render area is not the program's.
+constexpr int TUNE_MENU_BAND = 25;
+constexpr GlInitSettings TUNE_WINDOW_SETTINGS{
+    APP_WINDOW_SETTINGS.flags,     APP_WINDOW_SETTINGS.colorBits,
+    APP_WINDOW_SETTINGS.width,     APP_WINDOW_SETTINGS.height - TUNE_MENU_BAND,
+    APP_WINDOW_SETTINGS.depthBits, APP_WINDOW_SETTINGS.stencilBits,
+    APP_WINDOW_SETTINGS.alphaBits};
 
 class CTuneApp : public CMyApp {
 public:
@@ -45,6 +60,16 @@ public:
     int CaptureReferences(const Progress& progress);
     int ReplayCurve(const TuneCurve& curve, int repeat, const Progress& progress, std::vector<TuneFrame>& frames,
                     std::vector<uint8_t>* worstPicture, TuneError& error);
+    struct Play {
+        long frames;
+        double seconds;
+        double triangles;
+    };
+    Play PlayFlight(const TuneCurve& curve, const Progress& progress);
+    const char* GetTitle() override;
+    int OnInit() override;
+    // Triangles each reference drew (every tank at its finest), summed.
+    double ReferenceTriangles() const { return m_referenceTriangles; }
     const std::vector<uint8_t>& Reference(size_t sample) const { return m_references[sample]; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -65,10 +90,13 @@ private:
     std::vector<size_t> m_samples;
     Job m_job;
     int m_jobResult = 1;
+    int m_programHeight = 0;  // the program's render area under its menu
     int32_t m_tankCount = 0;
     int m_width = 0, m_height = 0;
     bool m_grab = false;
     double m_readMs = 0.0;
+    double m_indicesBefore = 0.0, m_indicesDrawn = 0.0;
+    double m_referenceTriangles = 0.0;
     std::vector<uint8_t> m_pixels;
     std::vector<std::vector<uint8_t>> m_references;
     std::vector<TankInstance> m_saved;
