@@ -196,7 +196,9 @@ TEST(TuneSearch, FindsTheCheapestCurveAtTheStartCurvesErrorAndTheBestAtItsCost) 
             EXPECT_LT(chosen.error, 0.8 * start.error);
         } else {
             EXPECT_LE(chosen.error, TuneErrorLimit(c.options, all));
-            if (c.options.budget < 0) EXPECT_LT(chosen.triangles, 0.9 * start.triangles);
+            if (c.options.budget < 0) {
+                EXPECT_LT(chosen.triangles, 0.9 * start.triangles);
+            }
         }
         // The best of what was evaluated, and no curve evaluated twice (γ and ω do not count at α = 0).
         for (size_t i = 0; i < all.size(); ++i) {

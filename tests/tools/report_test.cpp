@@ -264,7 +264,7 @@ TEST_F(ReportTest, CompareGivesTheRatiosAndMarksWhatExceedsTheSpread) {
         {"swpm_demo", "MTPS", 1.001, false},
         {"swpm_demo", "speed-up", 1.2, true},
         {"full detail", "FPS mean", 1.0, false},
-        {"swpm_demo", "image error: PSNR mean (dB)", 0.9, false},
+        {"swpm_demo", "image error: PSNR of all frames (dB)", 0.9, false},
         {"swpm_demo", "image error: PSNR 5th pct (dB)", 1.1, false},
     };
     for (const auto& e : expected) {
@@ -275,7 +275,7 @@ TEST_F(ReportTest, CompareGivesTheRatiosAndMarksWhatExceedsTheSpread) {
         EXPECT_EQ(r->marked, e.marked) << e.program << " " << e.figure;
     }
     EXPECT_TRUE(FindRow(rows, "swpm_demo", "FPS mean")->hasSpread);
-    EXPECT_FALSE(FindRow(rows, "swpm_demo", "image error: PSNR mean (dB)")->hasSpread);
+    EXPECT_FALSE(FindRow(rows, "swpm_demo", "image error: PSNR of all frames (dB)")->hasSpread);
     EXPECT_EQ(FindRow(rows, "swpm_demo", "image error: only_in_a"), nullptr);
     EXPECT_EQ(FindRow(rows, "full detail", "speed-up"), nullptr);
 

@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
     std::string models =
         o.models.empty() ? (IsFile(MODEL_FILE) ? std::string(".") : std::string(LOD_MODEL_DIR)) : o.models;
     models = Absolute(models);
-    const std::string demo = o.demo.empty() ? models + "/demo.txt" : Absolute(o.demo);
+    const std::string demo = o.demo.empty() ? models + "/flight.txt" : Absolute(o.demo);
     o.out = Absolute(o.out);
     struct stat folder {};
     if (o.measure && (::stat(o.out.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {

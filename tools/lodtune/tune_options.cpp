@@ -44,7 +44,7 @@ const char TUNE_HELP[] =
     "Common:\n"
     "  --program swpm|dlod  the program (required)\n"
     "  --models DIR       the model files (default: the working folder when it holds them, else the build's)\n"
-    "  --demo FILE        the flight (default: demo.txt in the model folder)\n"
+    "  --demo FILE        the flight (default: flight.txt in the model folder, the flight the run plays)\n"
     "  --stride N         sample every N-th frame step of 50 ms (default 20; 10 when verifying)\n"
     "\n"
     "Exit status: 0 done; 1 bad arguments, files or a failed replay (an ERROR: line says which),\n"

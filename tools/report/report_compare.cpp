@@ -83,7 +83,7 @@ struct ImageFigure {
 // What the comparison shows of the image error; the threshold, a constant of the measure, is left out.
 const ImageFigure IMAGE_FIGURES[] = {
     {"frames", "image error: sampled frames", 0, 1, false, false},
-    {"psnr_mean", "image error: PSNR mean (dB)", 2, 1, false, true},
+    {"psnr_mean", "image error: PSNR of all frames (dB)", 2, 1, false, true},
     {"psnr_p5", "image error: PSNR 5th pct (dB)", 2, 1, false, true},
     {"differing_p95", "image error: differing 95th pct (%)", 4, 1, false, true},
     {"differing_p99", "image error: differing 99th pct (%)", 4, 1, false, true},

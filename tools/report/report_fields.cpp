@@ -84,7 +84,7 @@ const std::vector<ReportField> POPPING = {
 
 const std::vector<ReportField> IMAGE_ERROR = {
     {"frames", "", "sampled frames", REPORT_COUNT, 0, true},
-    {"psnr_mean", PSNR, "mean", REPORT_PSNR, 2, true},
+    {"psnr_mean", PSNR, "of all frames (their mean squared error)", REPORT_PSNR, 2, true},
     {"psnr_p5", PSNR, "5th percentile", REPORT_PSNR, 2, true},
     {"differing_p95", DIFFERING, "95th percentile", REPORT_FIXED, 4, true},
     {"differing_p99", DIFFERING, "99th percentile", REPORT_FIXED, 4, true},

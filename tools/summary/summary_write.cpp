@@ -151,10 +151,10 @@ void AppendImageTable(std::string& out, const std::vector<SummaryProgram>& progr
     for (const SummaryProgram& p : programs) any = any || p.hasImage;
     if (!any) return;
     Append(out,
-           "\nimage error against every tank at full detail (PSNR in dB; differing: share of pixels where a "
+           "\nimage error against every tank at full detail (PSNR in dB; PSNR all: of the mean squared error over all the frames; differing: share of pixels where a "
            "channel differs by more than the threshold, %%; meas. FPS: of the measure's own draws, not the "
            "flight's):\n");
-    Append(out, "%-12s %7s %9s %9s %9s %9s %9s %8s %9s\n", "program", "frames", "PSNR mean", "PSNR p5", "diff 95th",
+    Append(out, "%-12s %7s %9s %9s %9s %9s %9s %8s %9s\n", "program", "frames", "PSNR all", "PSNR p5", "diff 95th",
            "diff 99th", "diff max", "worst s", "meas. FPS");
     for (const SummaryProgram& p : programs) {
         if (!p.hasImage) continue;
