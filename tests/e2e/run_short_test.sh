@@ -7,7 +7,7 @@ set -uo pipefail
 src=$1 build=$2
 tmp=$(mktemp -d /tmp/lod-run-short.XXXXXX)
 . "$src/scripts/xvfb.sh"
-trap 'lod_stop_xvfb; rm -rf "$tmp"' EXIT
+trap 'lod_stop_xvfb; [ -n "${LOD_KEEP_TMP:-}" ] || rm -rf "$tmp"' EXIT
 lod_start_xvfb >/dev/null || exit 1
 fails=0
 fail() {
@@ -52,9 +52,17 @@ done
 # (The row's own "seconds", not those of its submission lines, which hold a flight of their own.)
 awk -F': ' '/"program":/ { name = $2 } /^      "seconds":/ { print name "|" $2 }' "$run/summary.json" | tr -d '",' >"$tmp/seconds.txt"
 [ "$(wc -l <"$tmp/seconds.txt")" = 3 ] || fail "summary.json: $(cat "$tmp/seconds.txt")"
+# One line is a second, or one frame when a frame takes longer (a loaded or small machine draws
+# a full-detail frame in seconds): the flight is allowed two of the row's median kept line each
+# way, the one cut at the intro's end and the one the program's exit leaves unwritten. An
+# intro frame left in (3 s and more) is still outside that.
 while IFS='|' read -r name seconds; do
-    awk -v s="$seconds" 'BEGIN { exit !(s >= 2.7 && s <= 5.3) }' ||
-        fail "$name reports $seconds s of a 4-s flight (the intro is in its figures, or the flight is not)"
+    folder=$(echo "$name" | tr ' ' '_')
+    skip=$(cat "$run/$folder/lines_before_flight.txt" 2>/dev/null || echo 0)
+    line=$(awk -F'\t' -v skip="$skip" 'NR > skip && $2 > 0 { l = 1 / $2; print (l < 1 ? 1 : l) }' \
+        "$run/$folder/results.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR ? v[int((NR + 1) / 2)] : 1 }')
+    awk -v s="$seconds" -v l="$line" 'BEGIN { t = 2 * l; if (t < 1.3) t = 1.3; exit !(s >= 4 - t && s <= 4 + t) }' ||
+        fail "$name reports $seconds s of a 4-s flight, its median line $line s (the intro is in its figures, or the flight is not)"
 done <"$tmp/seconds.txt"
 # Its models are the run's: each hashed by itself.
 for key in model_hash_swpm model_hash_dlod model_hash_full model_hash; do
