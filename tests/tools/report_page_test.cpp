@@ -239,7 +239,10 @@ TEST_F(ReportPageTest, ASingleLevelModelIsWarnedAboutWithTheNotes) {
 
     ReportJson older = Summary();
     older["programs"][0].erase("model_levels");
-    for (const ReportJson& summary : {Summary(), older}) {
+    // The baseline draws every tank at its finest: a single level by design, never warned about.
+    ReportJson baseline = Summary();
+    baseline["programs"][1]["model_levels"] = 1;
+    for (const ReportJson& summary : {Summary(), older, baseline}) {
         const std::string page = Page(MakeRun("levels", summary));
         EXPECT_EQ(page.find("class=\"warn\""), std::string::npos);
     }

@@ -53,9 +53,11 @@ std::string Listed(const std::vector<std::string>& items) {
     return out;
 }
 
-bool SingleLevel(const ReportProgram& p) {
+// A row that was to measure a level of detail and whose model has none; the baseline (every
+// tank at its finest) is a single level by design.
+bool SingleLevel(const ReportRun& run, const ReportProgram& p) {
     double levels = 0;
-    return ReportNumber(p.summary, "model_levels", &levels) && levels == 1;
+    return p.name != run.baseline && ReportNumber(p.summary, "model_levels", &levels) && levels == 1;
 }
 
 std::vector<std::string> ModelNotes(const ReportProgram& p) {
@@ -100,7 +102,7 @@ std::string Lead(const ReportRun& run) {
         if (!s.empty() && s != "ok")
             out += "<div class=\"warn\"><b>" + ReportEscape(p.name) + "</b> did not end ok (" + ReportEscape(s) +
                    "): its figures are not those of a whole flight.</div>\n";
-        if (!SingleLevel(p)) continue;
+        if (!SingleLevel(run, p)) continue;
         out += "<div class=\"warn\"><b>" + ReportEscape(p.name) +
                "</b>: its model has a single level of detail, so this row draws every tank at full detail and its "
                "speed-up measures no level of detail.";
@@ -144,7 +146,7 @@ std::string SummaryTable(const ReportRun& run) {
     out += "<th rowspan=\"2\">spread of the FPS mean (&plusmn;%)</th></tr>\n<tr>" + second + "</tr>\n";
     const ReportJson* speedups = ReportMember(run.summary, "speedup_over_baseline");
     for (const ReportProgram& p : run.programs) {
-        const bool single = SingleLevel(p);
+        const bool single = SingleLevel(run, p);
         out += single ? "<tr class=\"warn\">" : "<tr>";
         const std::string status =
             ReportFieldText(ReportMember(p.summary, "status"), *ReportFindField(REPORT_ROW, "status"));
@@ -319,7 +321,7 @@ std::string WhatRan(const ReportRun& run) {
     out += ReportTableHtml(rows, "rows");
     for (const ReportProgram& p : run.programs) {
         const std::vector<std::string> notes = ModelNotes(p);
-        if (notes.empty() || SingleLevel(p)) continue;
+        if (notes.empty() || SingleLevel(run, p)) continue;
         out += "<p>" + ReportEscape(p.name) + ", the model preparation said:</p><ul>";
         for (const std::string& n : notes) out += "<li>" + ReportEscape(n) + "</li>";
         out += "</ul>\n";
