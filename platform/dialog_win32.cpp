@@ -6,6 +6,8 @@
 #include "platform/resource_script.h"
 #include "platform/win32_internal.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -160,6 +162,24 @@ bool FocusInside(HWND hwnd) {
     return f && (f == hwnd || IsChild(hwnd, f));
 }
 
+// A digits-only edit: the system refuses a typed non-digit (with no word of why), and the
+// dialog is told with PL_EN_REFUSED so that it can say so.
+constexpr UINT_PTR NUMBER_EDIT_SUBCLASS = 1;
+
+LRESULT CALLBACK NumberEditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_CHAR && wParam >= 32 && wParam != 127 && (wParam < '0' || wParam > '9')) {
+        HWND dialogHwnd = GetParent(hwnd);
+        PlWindow dialog = dialogHwnd ? reinterpret_cast<PlWindow>(GetWindowLongPtrW(dialogHwnd, DWLP_USER)) : nullptr;
+        if (dialog && LiveDialog(dialog)) {
+            const unsigned id = static_cast<unsigned>(GetDlgCtrlID(hwnd)) & 0xFFFF;
+            PlPostMessage(dialog, WM_COMMAND, static_cast<WParam>((PL_EN_REFUSED << 16) | id), 0);
+        }
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, NumberEditProc, NUMBER_EDIT_SUBCLASS);
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 INT_PTR CALLBACK SystemDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
@@ -256,6 +276,13 @@ PlWindow MakeDialog(PlWindow parent, const PlDialogTemplate& t, PlDialogProc pro
                 SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             }
         }
+        // Controls that overlap (the plot's picture, grown to its bitmap, reaches into the
+        // buttons below it) are stacked in template order, the earlier on top, and each is
+        // clipped by the ones above it: every repaint of the dialog, whole or in part, shows
+        // the same picture, not whichever control happened to paint last.
+        SetWindowLongPtrW(item, GWL_STYLE, GetWindowLongPtrW(item, GWL_STYLE) | WS_CLIPSIBLINGS);
+        if (c.kind == PL_CONTROL_EDIT && (c.style & PL_CONTROL_NUMBER))
+            SetWindowSubclass(item, NumberEditProc, NUMBER_EDIT_SUBCLASS, 0);
         d->items.push_back({c.id, c.kind, item});
     }
     SendMessageW(hwnd, DM_SETDEFID, static_cast<WPARAM>(d->defaultId), 0);

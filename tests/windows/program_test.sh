@@ -120,11 +120,28 @@ change=$(((coarseEdges - fillEdges) * 100 / fillEdges))
 [ "${change#-}" -ge 25 ] || t_fail "the tanks kept their shapes (edges changed by $change %)"
 
 # Objects, clicked in the menu bar: the "Enter a value" dialog; 1 and Enter leave one tank (out
-# of sight), 7000 brings the field back.
+# of sight), 7000 brings the field back. The first time a letter is typed before the number:
+# the digits-only field refuses it and the dialog's hint line says so (its text is new black
+# on the dialog).
+inkOfDialog() {
+  t_shot "$dialog" "$dir/dialog.ppm"
+  t_classes c "$dir/dialog.ppm"
+  t_field "$c" black
+}
+hinted() {
+  ink=$(inkOfDialog)
+  [ "$ink" -ge $((quiet + 40)) ]
+}
 objects() {
   t_click "$win" "$(centre "${word[1]}")" "$menuY"
   t_window dialog "$pid" "Enter a value" 30
   t_key "$dialog" End shift+Home
+  if [ "${2:-}" = letter-first ]; then
+    quiet=$(inkOfDialog)
+    t_type "$dialog" x
+    t_until 10 hinted || t_fail "a refused letter left the Objects dialog without its hint (black $quiet, then $ink)"
+    t_note "Objects: a refused letter shows the hint (black $quiet, then $ink)"
+  fi
   t_type "$dialog" "$1"
   t_key "$dialog" Return
   t_until 30 gone "$dialog" || t_fail "the Objects dialog stayed open after $1"
@@ -136,7 +153,7 @@ litShare() {
 }
 few() { [ "$(litShare)" -lt 2 ]; }
 many() { [ "$(litShare)" -ge 10 ]; }
-objects 1
+objects 1 letter-first
 t_until 60 few || t_fail "Objects 1 left $(litShare) % of the lower render area lit"
 t_note "Objects 1: $(litShare) % of the lower render area lit"
 objects 7000
