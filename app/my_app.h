@@ -18,10 +18,13 @@
 #include "app/results_file.h"
 #include "core/curve.h"
 #include "core/math.h"
-#include "lod/pass/tank_batch.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
 #include "shell/app.h"
+
+// After the platform's names: the batched passes need the GL headers, which on Windows bring
+// the system's headers and their macros of the same names with them.
+#include "lod/pass/tank_batch.h"
 
 #include <cstdint>
 #include <cstdio>
