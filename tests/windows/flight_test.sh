@@ -42,8 +42,12 @@ w=$(wc -l <"$windows/results.txt") l=$(wc -l <"$linux/results.txt")
 t_note "results.txt: $w lines on Windows, $l on Linux"
 t_note "Windows: $(head -1 "$windows/results.txt" | tr -d '\r')"
 t_note "Linux:   $(head -1 "$linux/results.txt" | tr -d '\r')"
-diff=$((w - l))
-[ "${diff#-}" -le 1 ] || t_fail "results.txt has $w lines on Windows and $l on Linux"
+# A line is a second and the part of the frame that passes it (a fifth of a second at 4-5 FPS),
+# so which side of a line each frame falls decides the count: two flights of one build differ
+# by up to 2 lines in 54 (53 and 55 both seen on a quiet machine). One line, or 3 % of them.
+diff=$((w - l)) allowed=$(((l * 3 + 99) / 100))
+[ "$allowed" -ge 1 ] || allowed=1
+[ "${diff#-}" -le "$allowed" ] || t_fail "results.txt has $w lines on Windows and $l on Linux (at most $allowed apart)"
 # The same fields, and the same line ends, on every line of both.
 shape() { sed -e 's/[0-9][0-9.e+-]*/N/g' "$1" | sort -u | od -c | head -5; }
 [ "$(shape "$windows/results.txt")" = "$(shape "$linux/results.txt")" ] ||
