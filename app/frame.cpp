@@ -87,10 +87,9 @@ void StatisticsTextPen(const char* text, int w, int h, float* x, float* y) {
     if (*x < 0.0f) *x = 0.0f;
 }
 
-namespace {
-
 // Lines every 0.13333334 across the field -1 <= x, y <= 1 in the ground plane.
-void DrawGrid() {
+void CMyApp::DrawGroundGrid() {
+    if (m_wireframe) return;
     glBegin(GL_LINES);
     glColor3f(0.0f, 0.0f, 0.0f);
     float v = -1.0f;
@@ -104,7 +103,28 @@ void DrawGrid() {
     glEnd();
 }
 
-}  // namespace
+void CMyApp::DrawStatisticsText(int w, int h) {
+    SetOverlayProjection(w, h);
+    glLoadIdentity();
+    TextBegin();
+    if (m_showPanel) {
+        TextSetPosition(8.0f, 75.0f);
+        TextSetScale(1.0f);
+        TextPrintf("DIP/s: %.0f", m_drawsPerSecond);
+    }
+    char statistics[160];
+    std::snprintf(statistics, sizeof statistics, "Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f",
+                  m_tanks.count, m_geomorphing ? "on" : "off", static_cast<double>(m_shownFps),
+                  static_cast<double>(m_trianglesPerSecond) * 0.000001);
+    TextSetScale(1.5f);
+    float x = 0.0f, y = 0.0f;
+    StatisticsTextPen(statistics, w, h, &x, &y);
+    DrawStatisticsBacking(statistics, x, y);
+    TextSetPosition(x, y);
+    TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
+    TextPrintf("%s", statistics);
+    TextEnd();
+}
 
 Mat4 CMyApp::LoadSceneMatrices() {
     const GlInitWindow* window = GlInitGetWindow();
@@ -135,30 +155,10 @@ void CMyApp::OnFrame() {
     const Mat4 tankBase = TankBaseMatrix(m_model.boundsMin, m_model.boundsMax, m_cellSize);
 
     DrawLodPasses(pv, tankBase);
-    if (!m_wireframe) DrawGrid();
+    DrawGroundGrid();
     OnSceneDrawn(pv);
 
-    // Statistics text.
-    SetOverlayProjection(w, h);
-    glLoadIdentity();
-    TextBegin();
-    if (m_showPanel) {
-        TextSetPosition(8.0f, 75.0f);
-        TextSetScale(1.0f);
-        TextPrintf("DIP/s: %.0f", m_drawsPerSecond);
-    }
-    char statistics[160];
-    std::snprintf(statistics, sizeof statistics, "Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f",
-                  m_tanks.count, m_geomorphing ? "on" : "off", static_cast<double>(m_shownFps),
-                  static_cast<double>(m_trianglesPerSecond) * 0.000001);
-    TextSetScale(1.5f);
-    float x = 0.0f, y = 0.0f;
-    StatisticsTextPen(statistics, w, h, &x, &y);
-    DrawStatisticsBacking(statistics, x, y);
-    TextSetPosition(x, y);
-    TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
-    TextPrintf("%s", statistics);
-    TextEnd();
+    DrawStatisticsText(w, h);
 
     UpdateTanks(pv);
 

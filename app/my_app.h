@@ -150,6 +150,11 @@ public:
     // Draws every tank at its level of detail (advancing each tank's level state by
     // m_frameMs); leaves VP_PLAIN bound. Build-specific (app/<build>_app.cpp).
     void DrawLodPasses(const Mat4& viewProjection, const Mat4& tankBase);
+    // The frame's overlays after the tanks: the ground grid (left out in wireframe), and the
+    // statistics text with its backing box (and DIP/s while the panel shows) in a w x h
+    // window. Expect VP_PLAIN bound; the text leaves the overlay projection loaded.
+    void DrawGroundGrid();
+    void DrawStatisticsText(int w, int h);
 
 protected:
     // Whether a demo is being played back (the frame writes "results.txt" while it is).

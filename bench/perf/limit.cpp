@@ -397,33 +397,8 @@ private:
         const GlInitWindow* window = GlInitGetWindow();
         const int w = window->mode.width, h = window->mode.height;
         gpu::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, m_programs[VP_PLAIN]);
-        if (!m_wireframe) {
-            glBegin(GL_LINES);
-            glColor3f(0.0f, 0.0f, 0.0f);
-            float v = -1.0f;
-            for (int i = 0; i < 16; ++i) {
-                glVertex2f(v, -1.0f);
-                glVertex2f(v, 1.0f);
-                glVertex2f(-1.0f, v);
-                glVertex2f(1.0f, v);
-                v = v + 0.13333334f;
-            }
-            glEnd();
-        }
-        SetOverlayProjection(w, h);
-        glLoadIdentity();
-        TextBegin();
-        if (m_showPanel) {
-            TextSetPosition(8.0f, 75.0f);
-            TextSetScale(1.0f);
-            TextPrintf("DIP/s: %.0f", m_drawsPerSecond);
-        }
-        TextSetPosition(static_cast<float>(w) - 150.0f, static_cast<float>(h) - 30.0f);
-        TextSetScale(1.5f);
-        TextSetColor(0.0f, 0.0f, 0.0f, 1.0f);
-        TextPrintf("Instances: %d\r\nGeomorphing: %s\r\nFPS: %.0f\r\nMTPS: %.1f", m_tanks.count,
-                   m_geomorphing ? "on" : "off", m_shownFps, m_trianglesPerSecond * 0.000001);
-        TextEnd();
+        DrawGroundGrid();
+        DrawStatisticsText(w, h);
     }
 
     // One frame of a reference, its triangles in one draw call, up to its swap and glFinish:
